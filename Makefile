@@ -1,0 +1,53 @@
+# Top-level entry points. `make` builds build/tavmer, `make test` runs every
+# test in the plain and the sanitizer build, `make demo` runs the demo node.
+
+PACKAGES := g++ cmake make libgtest-dev libncurses-dev
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD_TYPE ?= Debug
+
+.PHONY: all deps test test-plain test-asan demo demo-remote release clean format
+
+all: build/tavmer
+
+deps:
+	@./scripts/ensure-packages $(PACKAGES)
+
+build/Makefile: CMakeLists.txt | deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build-asan/Makefile: CMakeLists.txt | deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVMER_SANITIZE=ON
+
+build-release/Makefile: CMakeLists.txt | deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+
+build/tavmer: build/Makefile FORCE
+	cmake --build build -j $(JOBS)
+
+release: build-release/Makefile
+	cmake --build build-release -j $(JOBS)
+
+test: test-plain test-asan
+
+test-plain: build/Makefile
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan/Makefile
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
+demo: build/tavmer
+	cd demo && ../build/tavmer TAVMER.CNF
+
+demo-remote: build/tavmer
+	@echo "Waiting for a telnet caller on 127.0.0.1:2323 (telnet 127.0.0.1 2323)"
+	cd demo && ../build/tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
+
+format:
+	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
+
+clean:
+	rm -rf build build-asan build-release
+
+FORCE:

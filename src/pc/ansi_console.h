@@ -1,0 +1,27 @@
+// The console device: bytes written to the console (the door's direct
+// console output and its standard output alike) are turned into video
+// requests by a byte-at-a-time ANSI state machine. It never touches the
+// Screen itself: every effect is a call through the video chain, so a
+// filter there sees every writer alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pc {
+
+// Writes one byte to the console.
+void console_putc(uint8_t byte);
+void console_write(std::string_view bytes);
+// The attribute the console now writes with (SGR state).
+uint8_t console_attr();
+// Forgets a half-read sequence and the SGR state (for tests and start-up).
+void console_reset();
+
+// Every byte given to the console, in order, is also passed to this tap
+// when one is set (the simulated machine records the local transcript).
+using console_tap = void (*)(uint8_t byte);
+void console_set_tap(console_tap tap);
+
+}  // namespace pc

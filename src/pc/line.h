@@ -1,0 +1,37 @@
+// A line device: what lies under the door's serial driver. The machine
+// opens one for a port; the driver keeps the rules (carrier test before
+// every transfer, the wait for clear-to-send, the receive ring) and the
+// device only moves bytes and reports the modem lines.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// Called for every received byte, from the device's receive side (a
+// thread on the host, the idle loop in the simulation): the stand-in for
+// the UART's receive interrupt.
+using line_receiver = void (*)(uint8_t byte);
+
+class Line {
+public:
+    virtual ~Line() = default;
+    // Starts delivering received bytes to the receiver.
+    virtual void start(line_receiver receiver) = 0;
+    // Programs 8 data bits, no parity, 1 stop bit at this speed; returns
+    // false and leaves the line as it was when the speed cannot be set.
+    virtual bool set_speed(unsigned bits_per_second) = 0;
+    // Data carrier detect: the caller is still there.
+    virtual bool carrier() = 0;
+    // Clear to send: a byte may be queued now.
+    virtual bool clear_to_send() = 0;
+    // Queues one byte for sending.
+    virtual void put(uint8_t byte) = 0;
+    // Sends what is queued.
+    virtual void flush() = 0;
+    // Stops receiving and sends what is queued; the modem keeps the call
+    // (DTR and RTS stay raised).
+    virtual void close() = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,56 @@
+// The machine: everything the door needs from outside that a PC's DOS and
+// BIOS gave it. One is installed at a time: the Linux host in main, the
+// simulated machine in tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/line.h"
+
+namespace pc {
+
+// BIOS timer ticks a second (1193180 / 65536).
+constexpr double TICKS_PER_SECOND = 18.2065;
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+
+    // Calendar time in whole seconds.
+    virtual int32_t calendar_time() = 0;
+    // Local time of day as "HH:MM:SS".
+    virtual std::string time_of_day() = 0;
+    // The BIOS tick count since the machine started.
+    virtual uint32_t tick_count() = 0;
+
+    // Nothing to do: wait at most one tick for a key or a caller's byte.
+    virtual void idle() = 0;
+    // Gather waiting input without waiting (keys into the keyboard queue).
+    virtual void poll() = 0;
+
+    // The line device of a serial port (0 = COM1 ... 3 = COM4), or null
+    // when no device answers there. The machine keeps ownership.
+    virtual Line* open_line(int port_index) = 0;
+
+    // Runs the sysop's interactive shell on the console and waits for it.
+    virtual int run_shell() = 0;
+
+    // Ctrl-C and Ctrl-Break at the sysop's keyboard do nothing while set.
+    virtual void set_break_ignored(bool ignored) = 0;
+
+    // The process's own standard output, before the console takes it over.
+    virtual void write_stdout(std::string_view bytes) = 0;
+
+    // Ends the process with this code (the low 8 bits are the errorlevel).
+    [[noreturn]] virtual void exit(int code) = 0;
+};
+
+Machine& machine();
+void install_machine(Machine* machine);
+
+// Waits for n changes of the tick count, sleeping in the machine's idle.
+void wait_ticks(unsigned n);
+
+}  // namespace pc

@@ -1,0 +1,40 @@
+// The PC's text screen: 80x25 cells of a CP437 byte and an attribute, with
+// the cursor's place and shape. Only video page 0 exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr uint8_t ATTR_NORMAL = 0x07;  // light grey on black
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = ATTR_NORMAL;
+    bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+    Cell cells[SCREEN_ROWS][SCREEN_COLS];
+    int cursor_row = 0;
+    int cursor_col = 0;
+    // Cursor shape as the BIOS holds it: start and end scan lines; bit 5 of
+    // the start line hides the cursor.
+    uint8_t cursor_start = 6;
+    uint8_t cursor_end = 7;
+
+    bool cursor_visible() const { return (cursor_start & 0x20) == 0; }
+    // The row's characters as bytes, trailing blanks kept (80 bytes).
+    std::string row_text(int row) const;
+    // The row's attributes, one byte each.
+    std::string row_attrs(int row) const;
+    void clear();
+};
+
+// The one screen of the machine.
+Screen& screen();
+
+}  // namespace pc

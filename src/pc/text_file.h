@@ -1,0 +1,36 @@
+// A text file read as DOS text mode reads it: CR LF (or LF alone) is one
+// line end, delivered as '\n'; the byte Ctrl-Z ends the file. The whole
+// file is read when it is opened, so rewinding is cheap and exact.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+class TextFile {
+public:
+    static constexpr int END = -1;
+
+    // The file's text, translated; nothing when it cannot be opened.
+    static std::optional<TextFile> open(std::string_view path);
+    // A text given directly (tests), translated the same way.
+    static TextFile from_bytes(std::string_view bytes);
+
+    // The next character, or END (which also sets the end-of-file flag).
+    int get();
+    // Puts the last character back (one step only).
+    void unget();
+    int peek() const;
+    // True once a read has met the end of the file, as feof reports it.
+    bool eof() const { return at_end_; }
+    void rewind();
+
+private:
+    std::string text_;
+    size_t pos_ = 0;
+    bool at_end_ = false;
+};
+
+}  // namespace pc
