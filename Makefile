@@ -1,7 +1,7 @@
 # Top-level entry points. `make` builds build/tavmer, `make test` runs every
 # test in the plain and the sanitizer build, `make demo` runs the demo node.
 
-PACKAGES := g++ cmake make libgtest-dev libncurses-dev
+PACKAGES := g++ cmake make libgtest-dev libncurses-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= Debug
 

@@ -43,6 +43,10 @@ public:
     // The process's own standard output, before the console takes it over.
     virtual void write_stdout(std::string_view bytes) = 0;
 
+    // Called (once) when the host hangs up on the door or asks it to end
+    // while no line would notice, e.g. with the caller at the console.
+    virtual void set_hangup_hook(void (*hook)()) { (void)hook; }
+
     // Ends the process with this code (the low 8 bits are the errorlevel).
     [[noreturn]] virtual void exit(int code) = 0;
 };

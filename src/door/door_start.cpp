@@ -1,0 +1,65 @@
+// Bringing the door up: start times, the drop file, the screen guard, the
+// caller's port, the break keys, the caller's screen and the status bar.
+#include "door/door_start.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/caller_info.h"
+#include "door/door_exit.h"
+#include "door/door_sys.h"
+#include "pc/machine.h"
+#include "pc/std_streams.h"
+#include "pc/video.h"
+#include "serial/com.h"
+#include "sysop/status_bar.h"
+#include "term/output.h"
+
+bool break_hooked = false;
+
+namespace {
+
+void stamp_start_times() {
+    caller_info.door_start_time = pc::machine().calendar_time();
+    std::string now = pc::machine().time_of_day();
+    caller_info.entry_time.assign(std::string_view(now).substr(0, 5));
+}
+
+void read_drop_file() {
+    if (read_door_sys() == 1) {
+        // The file looked for is DOOR.SYS either way; a PCBoard sysop knows
+        // it by the other name.
+        pc::stdout_printf("\n\nCould Not Read %s\n",
+                          caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS");
+        pc::machine().exit(1);
+    }
+}
+
+void install_guard() {
+    saved_video_vector = pc::video_get_handler();
+    pc::video_set_handler(video_guard);
+    pc::stdout_to_console(true);
+}
+
+void clear_callers_screen() {
+    if (caller_info.local_mode) return;
+    if (caller_info.ansi_enabled)
+        com_puts("\x1b[2J");
+    else
+        com_putc(0x0C);
+}
+
+}  // namespace
+
+void door_start() {
+    clear_local_area();
+    stamp_start_times();
+    read_drop_file();
+    install_guard();
+    open_comm_port();
+    pc::machine().set_break_ignored(true);
+    pc::machine().set_hangup_hook(lost_carrier);
+    break_hooked = true;
+    clear_callers_screen();
+    status_bar(0);
+}

@@ -1,0 +1,4 @@
+// Bringing the door up once the configuration header has been read.
+#pragma once
+
+void door_start();

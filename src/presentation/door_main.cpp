@@ -1,0 +1,81 @@
+// The door's entry: configuration, start-up, the welcome screen, the list
+// file, then the menu or every screen of the list in turn.
+#include "presentation/door_main.h"
+
+#include <cstring>
+
+#include "door/door_config.h"
+#include "door/door_start.h"
+#include "door/text_scan.h"
+#include "pc/dos_file.h"
+#include "presentation/presentation.h"
+#include "presentation/settings.h"
+#include "sysop/time_watch.h"
+#include "term/colors.h"
+#include "term/keys.h"
+#include "term/output.h"
+#include "term/paging.h"
+
+std::optional<pc::TextFile> list_file;
+
+namespace {
+
+constexpr char DEFAULT_CONFIG[] = "TAVMER.CNF";
+constexpr char WELCOME_SCREEN[] = "welcome";
+constexpr char MENU_SCREEN[] = "tavlist";
+
+[[noreturn]] void list_failure(const char* message) {
+    put_color(ansi_bright_red);
+    put_line(message, 1, 1);
+    sign_off(-1);
+}
+
+void open_list_file() {
+    if (file_missing(list_path))
+        list_failure("\r\nPlease Notify Sysop! Unable to Locate Data File!\r\n");
+    list_file = pc::TextFile::open(list_path);
+    if (!list_file) list_failure("\r\nPlease Notify Sysop! Unable to Open Data File!\r\n");
+}
+
+// A token beginning with the digit 9 ends the list.
+bool end_token() { return line_buf[0] == '9'; }
+
+[[noreturn]] void run_list() {
+    while (!list_file->eof() && read_list_token() && !end_token()) {
+        show_file(line_buf);
+        if (continue_prompt == 0) {
+            new_lines(1);
+        } else if (ask_continue() == 0) {
+            closing_message();
+        }
+        wait_any_key();
+    }
+    list_file.reset();
+    closing_message();
+}
+
+}  // namespace
+
+bool read_list_token() {
+    std::string token;
+    if (!scan_word(*list_file, token)) return false;
+    std::snprintf(line_buf, sizeof line_buf, "%s", token.c_str());
+    return true;
+}
+
+void door_main(int argc, const char* const* argv) {
+    const char* config_path = argc > 1 ? argv[1] : DEFAULT_CONFIG;
+    pc::TextFile config = read_door_config(config_path);
+    door_start();
+    read_presentation_settings(config);
+
+    show_file(WELCOME_SCREEN);
+    new_lines(2);
+    wait_any_key();
+
+    open_list_file();
+    // Minutes given back are counted from here: the welcome screen is free.
+    if (credit_enabled) credit_timer(1);
+    if (!file_missing(MENU_SCREEN)) show_menu();
+    run_list();
+}

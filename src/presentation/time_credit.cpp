@@ -1,0 +1,100 @@
+// The time credit in the host BBS's drop record QELDOS.DAT: a 141-byte
+// record whose 16-bit little-endian credit at offset 103 is read and
+// written byte by byte; every other byte goes back as it was read.
+#include "presentation/time_credit.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/caller_info.h"
+#include "pc/dos_file.h"
+#include "presentation/settings.h"
+#include "sysop/time_watch.h"
+#include "term/colors.h"
+#include "term/output.h"
+
+uint8_t host_record[HOST_RECORD_SIZE] = {};
+
+namespace {
+
+constexpr char HOST_RECORD_NAME[] = "QELDOS.DAT";
+
+std::string host_record_path() {
+    return pc::dos_resolve(pc::dos_join(caller_info.drop_dir.view(), HOST_RECORD_NAME));
+}
+
+void set_host_credit(int16_t credit) {
+    uint16_t bits = uint16_t(credit);
+    host_record[HOST_CREDIT_OFFSET] = uint8_t(bits & 0xFF);
+    host_record[HOST_CREDIT_OFFSET + 1] = uint8_t(bits >> 8);
+}
+
+void show_credit(const char* ansi_format, const char* plain_format) {
+    if (caller_info.ansi_enabled)
+        std::snprintf(line_buf, sizeof line_buf, ansi_format, ansi_bright_cyan, ansi_bright_red,
+                      host_credit(), ansi_bright_cyan);
+    else
+        std::snprintf(line_buf, sizeof line_buf, plain_format, host_credit());
+    put_line(line_buf, 0, 1);
+}
+
+void error_line(const char* text) {
+    put_color(ansi_bright_red);
+    put_line(text, 1, 1);
+}
+
+}  // namespace
+
+int16_t host_credit() {
+    return int16_t(uint16_t(host_record[HOST_CREDIT_OFFSET]) |
+                   uint16_t(host_record[HOST_CREDIT_OFFSET + 1]) << 8);
+}
+
+int read_host_record() {
+    int fd = ::open(host_record_path().c_str(), O_RDONLY);
+    if (fd < 0) return 1;
+    // A short file leaves the rest of the record as it was (zero).
+    size_t got = 0;
+    while (got < sizeof host_record) {
+        ssize_t n = ::read(fd, host_record + got, sizeof host_record - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    return 0;
+}
+
+int write_host_record() {
+    int fd = ::open(host_record_path().c_str(), O_RDWR);
+    if (fd < 0) return 1;
+    // One write at offset 0: the file never ends up shorter than it was,
+    // and bytes after the record are not touched.
+    ssize_t n = ::pwrite(fd, host_record, sizeof host_record, 0);
+    int closed = ::close(fd);
+    return (n == ssize_t(sizeof host_record) && closed == 0) ? 0 : 1;
+}
+
+void return_time_credit() {
+    int read_failed = read_host_record();
+    credit_timer(0);
+    if (read_failed) {
+        error_line("Unable to Read QELDOS.DAT!");
+        return;
+    }
+    show_credit("%sYour Time Credit Was: %s%d%s min.\r\n", "Your Time Credit Was: %d min.\r\n");
+    caller_info.time_credit = int16_t(caller_info.time_credit + 1);
+    set_host_credit(int16_t(host_credit() + caller_info.time_credit));  // wraps in 16 bits
+    if (write_host_record() != 0) {
+        // The credit was not stored: say so rather than show a new credit
+        // the BBS will never see.
+        error_line("Unable to Write QELDOS.DAT!");
+        return;
+    }
+    show_credit("%sYour New Time Credit Is: %s%d%s min.\r\n",
+                "Your New Time Credit Is: %d min.\r\n");
+    credit_applied = 1;
+}

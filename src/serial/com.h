@@ -1,0 +1,43 @@
+// The door's serial driver: one port for the whole run, a receive ring
+// filled asynchronously by the line's receive side, polled sending with
+// clear-to-send, and the carrier test before every send and every taking
+// of a byte. The machine's line device does the actual I/O.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t RX_RING_SIZE = 1200;
+// A line that stays unable to send this long is treated as a lost carrier.
+constexpr int32_t COM_SEND_TIMEOUT_SECONDS = 60;
+
+// One row of the port table.
+struct ComPort {
+    uint16_t base = 0;
+    int16_t irq = 0;
+    uint8_t vector = 0;
+    uint8_t irq_enable_mask = 0;
+    uint8_t irq_disable_mask = 0;
+};
+
+// Looks the port up for port_index (COM3 and COM4 take irq and base);
+// false when the index or the IRQ is not served.
+bool com_port_lookup(int16_t port_index, int16_t irq, uint16_t base, ComPort& port);
+// The UART divisor for a speed of the speed table, 0 for any other speed.
+uint16_t com_divisor(uint16_t speed);
+
+void open_comm_port();
+int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base);
+int16_t com_set_line(int16_t even_parity, int16_t data_bits);
+void com_close();
+void com_putc(uint8_t c);
+void com_puts(const char* text);
+int16_t com_getc();
+int16_t com_rx_empty();
+int16_t com_peek();
+void carrier_check();
+int16_t uart_absent();
+// The receive handler: stores one received byte in the ring.
+void com_isr(uint8_t byte);
+// The port as opened (for the status of tests and the sysop's view).
+const ComPort& com_port();
+bool com_port_open();

@@ -1,0 +1,53 @@
+// Sending and receiving: the carrier is tested before every send and every
+// taking of a byte; sending waits for clear-to-send, but never for ever.
+#include "door/door_exit.h"
+#include "pc/machine.h"
+#include "serial/com.h"
+#include "serial/com_state.h"
+#include "serial/rx_ring.h"
+
+void carrier_check() {
+    if (!com_state.line->carrier()) lost_carrier();
+}
+
+// Waits until the line takes a byte. A line blocked for a minute is as good
+// as a dropped call: the door must not hang here.
+static void wait_clear_to_send() {
+    pc::Line& line = *com_state.line;
+    if (line.clear_to_send()) return;
+    int32_t started = pc::machine().calendar_time();
+    while (!line.clear_to_send()) {
+        line.flush();
+        if (pc::machine().calendar_time() - started >= COM_SEND_TIMEOUT_SECONDS) lost_carrier();
+        pc::machine().idle();
+    }
+}
+
+void com_putc(uint8_t c) {
+    if (!com_state.port_open) return;
+    carrier_check();
+    wait_clear_to_send();
+    com_state.line->put(c);
+}
+
+void com_puts(const char* text) {
+    if (!com_state.port_open) return;
+    carrier_check();
+    for (const char* p = text; *p; ++p) {
+        wait_clear_to_send();
+        com_state.line->put(uint8_t(*p));
+    }
+}
+
+int16_t com_getc() {
+    if (!com_state.port_open) return -1;
+    carrier_check();
+    return int16_t(rx_ring_take());
+}
+
+int16_t com_rx_empty() { return rx_ring_empty() ? 1 : 0; }
+
+int16_t com_peek() {
+    int byte = rx_ring_peek();
+    return int16_t(byte < 0 ? 0 : byte);
+}

@@ -1,0 +1,92 @@
+// Opening and closing the caller's port: the port table, the speed table
+// and the line settings.
+#include <cstddef>
+
+#include "door/caller_info.h"
+#include "pc/machine.h"
+#include "serial/com.h"
+#include "serial/com_state.h"
+#include "serial/rx_ring.h"
+
+ComState com_state;
+
+namespace {
+
+struct SpeedEntry {
+    uint16_t speed;
+    uint16_t divisor;
+};
+
+constexpr SpeedEntry SPEED_TABLE[] = {
+    {300, 384}, {1200, 96}, {2400, 48}, {4800, 24}, {9600, 12}, {19200, 6}, {38400, 3},
+};
+
+// COM3 and COM4 share the one IRQ of the configuration, on the first
+// interrupt controller only.
+bool irq_served(int16_t irq) { return irq >= 2 && irq <= 7; }
+
+}  // namespace
+
+bool com_port_lookup(int16_t port_index, int16_t irq, uint16_t base, ComPort& port) {
+    switch (port_index) {
+        case 0: port = {0x3F8, 4, 0x0C, 0xEF, 0x10}; return true;
+        case 1: port = {0x2F8, 3, 0x0B, 0xF7, 0x08}; return true;
+        case 2:
+        case 3:
+            if (!irq_served(irq)) return false;
+            port.base = base;
+            port.irq = irq;
+            port.vector = uint8_t(irq + 8);
+            port.irq_disable_mask = uint8_t(1u << irq);
+            port.irq_enable_mask = uint8_t(~port.irq_disable_mask);
+            return true;
+        default: return false;
+    }
+}
+
+uint16_t com_divisor(uint16_t speed) {
+    for (const SpeedEntry& entry : SPEED_TABLE)
+        if (entry.speed == speed) return entry.divisor;
+    return 0;
+}
+
+int16_t uart_absent() { return com_state.line == nullptr ? 1 : 0; }
+
+int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base) {
+    if (!rx_ring_alloc(ring_size)) return 1;
+    if (!com_port_lookup(caller_info.port_index, irq, base, com_state.port)) {
+        rx_ring_release();
+        return 1;
+    }
+    com_state.line = pc::machine().open_line(caller_info.port_index);
+    if (uart_absent()) {
+        rx_ring_release();
+        return 1;
+    }
+    com_state.line->start(com_isr);
+    com_state.port_open = true;
+    return 0;
+}
+
+int16_t com_set_line(int16_t even_parity, int16_t data_bits) {
+    if (caller_info.port_index < 0 || caller_info.port_index > 3) return 2;
+    if (even_parity < 0 || even_parity > 1 || data_bits < 5 || data_bits > 8) return 2;
+    if (uart_absent()) return 1;
+    // A speed outside the table leaves the line as the BBS set it.
+    if (com_divisor(caller_info.locked_speed) == 0) return 2;
+    return com_state.line->set_speed(caller_info.locked_speed) ? 0 : 1;
+}
+
+void com_close() {
+    if (!com_state.port_open) return;
+    // The line stops receiving before the ring goes; DTR and RTS stay up
+    // so the modem keeps the call for the BBS.
+    com_state.line->close();
+    rx_ring_release();
+}
+
+void com_isr(uint8_t byte) { rx_ring_store(byte); }
+
+const ComPort& com_port() { return com_state.port; }
+
+bool com_port_open() { return com_state.port_open; }

@@ -1,0 +1,15 @@
+// The driver's own state, shared by its files.
+#pragma once
+
+#include "pc/line.h"
+#include "serial/com.h"
+
+struct ComState {
+    // Set when the port opened; never cleared again, as the transfer
+    // routines rely on.
+    bool port_open = false;
+    ComPort port;
+    pc::Line* line = nullptr;
+};
+
+extern ComState com_state;

@@ -1,0 +1,31 @@
+// F5: the sysop works in a shell on the local console while the caller
+// waits on the line (their bytes keep gathering in the receive ring), then
+// comes back to the same place in the door.
+#include "sysop/dos_shell.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "door/caller_info.h"
+#include "pc/machine.h"
+#include "sysop/status_bar.h"
+#include "term/output.h"
+
+void dos_shell() {
+    new_lines(2);
+    put_line(caller_info.sysop_name.c_str(), 0, 0);
+    put_line(" Has Exited To Dos, Please Wait ...", 1, 1);
+
+    // Whatever the sysop changes in the shell, the door goes on where it
+    // was. Any length of directory name is kept.
+    std::error_code error;
+    std::filesystem::path saved_dir = std::filesystem::current_path(error);
+    pc::machine().run_shell();
+    if (!saved_dir.empty()) std::filesystem::current_path(saved_dir, error);
+
+    clear_local_area();
+    status_bar(0);
+    caller_info.last_key_time = pc::machine().calendar_time();
+    new_lines(1);
+    put_line("I'm Back!", 1, 1);
+}

@@ -1,0 +1,122 @@
+// Drawing the status bar's pages: 0 the caller at a glance with the clock,
+// 2 the sysop's keys, 4 more about the caller. Written to the local
+// screen only, never to the caller.
+#include "sysop/status_bar.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/caller_info.h"
+#include "pc/ansi_console.h"
+#include "pc/machine.h"
+#include "pc/std_streams.h"
+#include "term/colors.h"
+#include "term/output.h"
+
+uint8_t bar_drawing = 0;
+uint8_t clock_showing = 0;
+char clock_text[9] = {};
+
+namespace {
+
+constexpr char BAR[] = "\x1b[0;30;47m";
+constexpr char BAR_BLINK[] = "\x1b[30;47;5m";
+constexpr int STATUS_LAST_ROW = 24;
+constexpr int BAR_COLUMNS = 79;
+
+// A bar line may hold no more than 79 columns: a longer one (an outsized
+// value in the drop file) would wrap on the last row and scroll the
+// whole screen.
+std::string clip_columns(const char* text) {
+    std::string out;
+    int columns = 0;
+    bool in_sequence = false;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (in_sequence) {
+            out += c;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_sequence = false;
+        } else if (c == '\x1b') {
+            out += c;
+            in_sequence = true;
+        } else if (c == '\n') {
+            out += c;
+        } else if (columns < BAR_COLUMNS) {
+            out += c;
+            ++columns;
+        }
+    }
+    return out;
+}
+
+void bar_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void bar_printf(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    pc::stdout_write(clip_columns(line));
+}
+
+void draw_summary() {
+    if (caller_info.local_mode)
+        bar_printf("%s%2d (%-5s) %-35s                     %s  %c%c%s%c%s%c%c\n", BAR,
+                   caller_info.node_number, "Local", caller_info.user_name.c_str(),
+                   caller_info.entry_time.c_str(), clock_text[0], clock_text[1], BAR_BLINK,
+                   ':', BAR, clock_text[3], clock_text[4]);
+    else
+        bar_printf("%s%2d (%5u) %-35s                     %s  %c%c%s%c%s%c%c\n", BAR,
+                   caller_info.node_number, unsigned(caller_info.baud_rate),
+                   caller_info.user_name.c_str(), caller_info.entry_time.c_str(), clock_text[0],
+                   clock_text[1], BAR_BLINK, ':', BAR, clock_text[3], clock_text[4]);
+    bar_printf(" %s  TO = %4ld    Level = %3d    U = %4ld    D = %4ld        [End]=Keys",
+               caller_info.last_call_date.c_str(), long(caller_info.times_on),
+               caller_info.security_level, long(caller_info.uploads),
+               long(caller_info.downloads));
+}
+
+void draw_keys() {
+    bar_printf("%s            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat\n", BAR);
+    bar_printf("%s          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time",
+               BAR);
+}
+
+void draw_details() {
+    // The password is never shown, only its length.
+    std::string masked(caller_info.user_password.size(), '*');
+    bar_printf("%s %-29s   Home : %-13s   Bus : %-13s\n", BAR, caller_info.user_city.c_str(),
+               caller_info.home_phone.c_str(), caller_info.business_phone.c_str());
+    bar_printf(" Pwrd : %-12s     Subscription : %s       Page : %d", masked.c_str(),
+               caller_info.expiration_date.c_str(), caller_info.screen_lines);
+}
+
+}  // namespace
+
+void read_clock_text() {
+    std::string now = pc::machine().time_of_day();
+    std::snprintf(clock_text, sizeof clock_text, "%.5s", now.c_str());
+}
+
+void status_bar(int16_t status_page) {
+    read_clock_text();
+    bar_drawing = 1;
+    int row, col;
+    pc::video_read_cursor(row, col);
+    set_cursor_visible(0);
+    pc::video_scroll_up(0, STATUS_ATTR, STATUS_TOP_ROW, 0, STATUS_LAST_ROW, 79);
+    pc::video_set_cursor(STATUS_TOP_ROW, 0);
+    if (status_page == 0)
+        draw_summary();
+    else if (status_page == 2)
+        draw_keys();
+    else
+        draw_details();
+    clock_showing = status_page == 0 ? 1 : 0;
+    set_cursor_visible(1);
+    pc::video_set_cursor(row, col);
+    bar_drawing = 0;
+    pc::console_write(ansi_bright_yellow);
+}

@@ -1,0 +1,156 @@
+// Chat: the sysop's keys and the caller's bytes go to both screens, the
+// sysop in green and the caller in white, wrapped by words at 76 columns.
+// Chat time is given back to the caller as credit.
+#include "sysop/sysop_chat.h"
+
+#include <cstring>
+
+#include "door/caller_info.h"
+#include "pc/ansi_console.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/std_streams.h"
+#include "serial/com.h"
+#include "sysop/time_watch.h"
+#include "term/colors.h"
+#include "term/keys.h"
+#include "term/output.h"
+#include "term/paging.h"
+
+uint8_t wrap_width = 0;
+int8_t chat_column = 0;
+int8_t word_len = 0;
+char word_buf[WORD_BUF_SIZE] = {};
+
+namespace {
+
+bool ends_chat(int16_t key) { return key == ESCAPE || key == CTRL_X; }
+
+bool local_key_waiting() {
+    pc::Key key;
+    return pc::kbd_status(key);
+}
+
+// The sysop types until the keyboard is quiet or an end key comes.
+int16_t sysop_burst(int16_t last_key) {
+    put_color(ansi_bright_green);
+    while (local_key_waiting()) {
+        last_key = get_key();
+        if (ends_chat(last_key) || last_key == CTRL_K) break;
+        if (last_key >= 1 && last_key <= 255) chat_put(uint8_t(last_key));
+    }
+    return last_key;
+}
+
+// The caller's bytes until the ring is empty; Ctrl-X ends at once.
+int16_t caller_burst(int16_t last_key) {
+    put_color(ansi_bright_white);
+    while (!com_rx_empty()) {
+        last_key = com_getc();
+        if (last_key == CTRL_X) break;
+        if (last_key > 0) chat_put(uint8_t(last_key));
+    }
+    return last_key;
+}
+
+void greet() {
+    put_color(ansi_bright_green);
+    new_lines(2);
+    put_line("Hi, This Is ", 0, 0);
+    put_line(caller_info.sysop_name.c_str(), 1, 1);
+    new_lines(1);
+}
+
+void write_char(uint8_t c) {
+    pc::console_putc(c);
+    if (!caller_info.local_mode) com_putc(c);
+}
+
+}  // namespace
+
+void sysop_chat() {
+    int16_t last_key = 0;
+    caller_info.chat_mode = 1;
+    wrap_width = CHAT_WRAP_WIDTH;
+    chat_column = 0;
+    word_len = 0;
+    credit_timer(1);
+    uint8_t saved_paging = paging_on;
+    greet();
+
+    while (!ends_chat(last_key)) {
+        bool quiet = true;
+        if (local_key_waiting()) {
+            last_key = sysop_burst(last_key);
+            quiet = false;
+        }
+        if (!caller_info.local_mode && !com_rx_empty()) {
+            last_key = caller_burst(last_key);
+            quiet = false;
+        }
+        if (quiet) wait_for_input();
+    }
+
+    caller_info.chat_mode = 0;
+    paging_on = saved_paging;
+    caller_info.last_key_time = pc::machine().calendar_time();
+    credit_timer(0);
+    put_color(ansi_bright_yellow);
+}
+
+void chat_put(uint8_t c) {
+    if (c == ' ') {
+        std::memset(word_buf, 0, sizeof word_buf);
+        word_len = 1;
+        // A blank on a full line ends the line instead of being written.
+        if (chat_column >= int(wrap_width)) {
+            word_len = 0;
+            c = '\r';
+        }
+    } else if (word_len != 0 && c != BACKSPACE && c != DELETE) {
+        word_buf[word_len - 1] = char(c);
+        ++word_len;
+    }
+
+    if (c == BACKSPACE || c == DELETE) {
+        if (chat_column > 0) {
+            erase_chars(1);
+            --chat_column;
+            if (word_len != 0) --word_len;
+        }
+    } else if (chat_column >= int(wrap_width) && c != '\r') {
+        if (word_len == 0) {
+            // No blank on this line: the word is just this character.
+            word_buf[0] = char(c);
+            word_len = 2;
+        }
+        wrap_word();
+    } else {
+        write_char(c);
+        ++chat_column;
+    }
+
+    if (c == '\r') {
+        pc::stdout_write("\n");
+        if (!caller_info.local_mode) com_putc('\n');
+        chat_column = 0;
+        word_len = 0;
+        word_buf[0] = 0;
+    }
+}
+
+void wrap_word() {
+    int n = word_len - 1;
+    // The character being typed is not on the screen yet.
+    for (int i = 0; i < n - 1; ++i) erase_chars(1);
+    put_both("\r\n");
+    std::string_view word(word_buf, size_t(n));
+    pc::console_write(word);
+    if (!caller_info.local_mode) {
+        for (char c : word) com_putc(uint8_t(c));
+    }
+    ++line_count;
+    chat_column = int8_t(n);
+    word_len = 0;
+    word_buf[0] = 0;
+}

@@ -1,0 +1,58 @@
+// The door gives the caller no more time than the BBS allowed and does not
+// hold a silent line: the time left is worked out on every key poll, and a
+// wait for an answer ends after four minutes of silence.
+#include "sysop/time_watch.h"
+
+#include "door/caller_info.h"
+#include "door/door_exit.h"
+#include "pc/machine.h"
+#include "term/colors.h"
+#include "term/output.h"
+
+int16_t time_left = 0;
+int16_t warn_state = WARN_NOT_ARMED;
+int32_t credit_start = 0;
+
+void check_idle() {
+    int32_t now = pc::machine().calendar_time();
+    if (now - caller_info.last_key_time > IDLE_LIMIT_SECONDS) {
+        put_color(ansi_bright_red);
+        put_line("\r\n\r\nNo Response In 4 Minutes!", 1, 1);
+        put_color(ansi_bright_yellow);
+        delay_ticks(18);
+        door_exit(0);
+    }
+    check_time_left();
+}
+
+void check_time_left() {
+    if (caller_info.chat_mode) return;
+    // A caller at the local console is never warned; the limit still holds.
+    if (!caller_info.local_mode && warn_state == WARN_NOT_ARMED) warn_state = WARN_ARMED;
+    int32_t now = pc::machine().calendar_time();
+    // Minus the whole minutes since the start; the sums are 16-bit.
+    int32_t minutes_used = (caller_info.door_start_time - now) / 60;
+    time_left = int16_t(int16_t(minutes_used) + caller_info.minutes_left);
+    time_left = int16_t(time_left + caller_info.time_credit);
+    if (time_left <= 0) {
+        put_color(ansi_bright_red);
+        put_both("\r\n\r\nYour Time Has Expired!\r\n");
+        put_color(ansi_bright_yellow);
+        door_exit(0);
+    }
+    if (time_left <= WARN_MINUTES && warn_state == WARN_ARMED) {
+        warn_state = WARN_GIVEN;
+        put_both("\r\nYou Have Less Than 5 Minutes Left!\r\n\r\n");
+    }
+}
+
+void credit_timer(int16_t start) {
+    int32_t now = pc::machine().calendar_time();
+    if (start) {
+        credit_start = now;
+        return;
+    }
+    // The low 16 bits of the whole minutes are added.
+    caller_info.time_credit = int16_t(caller_info.time_credit + int16_t((now - credit_start) / 60));
+    check_time_left();
+}

@@ -1,0 +1,69 @@
+// The filter in front of the video service that keeps rows 23 and 24 for
+// the status bar: whoever writes the screen (the door, a screen file's
+// ANSI sequences, a program in the sysop's shell) scrolls only rows 0-22.
+#include "sysop/status_bar.h"
+
+#include "pc/screen.h"
+
+uint8_t guard_busy = 0;
+pc::video_handler saved_video_vector = nullptr;
+
+namespace {
+
+constexpr uint16_t TEXT_LAST_ROW_START = 0x1600;   // row 22, column 0
+constexpr uint16_t TEXT_LAST_ROW_END = 0x164F;     // row 22, column 79
+constexpr uint8_t LINE_FEED = 0x0A;
+
+void pass_on(pc::VideoRegs& regs) {
+    if (saved_video_vector) saved_video_vector(regs);
+}
+
+void scroll_guarded() {
+    ++guard_busy;
+    scroll_text_area();
+    --guard_busy;
+}
+
+int cursor_row() {
+    pc::VideoRegs read;
+    read.ah = pc::VIDEO_READ_CURSOR;
+    pc::video_call(read);  // passes the guard unchanged
+    return read.dh;
+}
+
+}  // namespace
+
+void scroll_text_area() {
+    pc::video_scroll_up(1, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, 79);
+    pc::video_set_cursor(TEXT_LAST_ROW, 0);
+}
+
+void video_guard(pc::VideoRegs& regs) {
+    if (guard_busy || bar_drawing) return pass_on(regs);
+    switch (regs.ah) {
+        case pc::VIDEO_SET_CURSOR:
+            // A cursor put into the bar scrolls the text area instead.
+            if (regs.dh >= STATUS_TOP_ROW) {
+                scroll_guarded();
+                regs.set_dx(TEXT_LAST_ROW_START);
+            }
+            break;
+        case pc::VIDEO_SCROLL_UP:
+        case pc::VIDEO_SCROLL_DOWN:
+            // A window reaching into the bar ends at row 22, full width.
+            if (regs.dh >= STATUS_TOP_ROW) regs.set_dx(TEXT_LAST_ROW_END);
+            break;
+        case pc::VIDEO_TELETYPE:
+            // A line feed on the last text row scrolls the text area; the
+            // call becomes a cursor read so the BIOS writes nothing.
+            if (regs.al == LINE_FEED && cursor_row() == TEXT_LAST_ROW) {
+                regs.set_ax(0x0300);
+                regs.set_bx(0x0000);
+                scroll_guarded();
+                regs.set_dx(TEXT_LAST_ROW_START);
+            }
+            break;
+        default: break;
+    }
+    pass_on(regs);
+}

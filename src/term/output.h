@@ -1,0 +1,18 @@
+// Output to the caller and the local console at once: the local console
+// is always written first, then the caller unless the caller is local.
+#pragma once
+
+#include <cstdint>
+
+void put_both(const char* text);
+void put_line(const char* text, int bell, int new_line);
+void put_color(const char* sequence);
+void new_lines(uint8_t count);
+void erase_chars(int16_t count);
+void put_char_paged(uint8_t c);
+void clear_local_area();
+void clear_screen();
+int set_cursor_visible(int flag);
+int delay_ticks(uint16_t count);
+int file_missing(const char* path);
+char* trim_right(char* text);

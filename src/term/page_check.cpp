@@ -1,0 +1,106 @@
+// The check after every line end: counts lines against the caller's
+// screen, lets the sysop's hotkeys through during output, and stops at a
+// full page with the MORE prompt.
+#include "door/caller_info.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "sysop/time_watch.h"
+#include "term/colors.h"
+#include "term/keys.h"
+#include "term/output.h"
+#include "term/paging.h"
+
+uint8_t paging_on = 0;
+uint8_t prompt_style = PROMPT_MORE;
+uint8_t stop_display = 0;
+uint8_t continuous_mode = 0;
+uint8_t redisplay_request = 0;
+int16_t line_count = 0;
+
+namespace {
+
+constexpr char MORE_ANSI[] =
+    "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
+    "[\x1b[31mC\x1b[33m]ontinous\x1b[0m ";
+constexpr char MORE_PLAIN[] = "MORE - [Y]es, [N]o, [C]ontinous ";
+constexpr char MORE_REDISPLAY_ANSI[] =
+    "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
+    "[\x1b[31mC\x1b[33m]ontinous, [\x1b[31mR\x1b[33m]edisplay\x1b[0m ";
+constexpr char MORE_REDISPLAY_PLAIN[] = "MORE - [Y]es, [N]o, [C]ontinous, [R]edisplay ";
+constexpr int16_t MORE_WIDTH = 32;
+constexpr int16_t MORE_REDISPLAY_WIDTH = 45;
+
+// Keys the sysop may use while text is being written.
+bool sysop_output_key(uint8_t scan) {
+    return scan == pc::SCAN_HOME || scan == pc::SCAN_END || scan == pc::SCAN_PGDN ||
+           scan == pc::SCAN_PGUP || (scan >= pc::SCAN_F1 && scan <= pc::SCAN_F10);
+}
+
+void pass_sysop_keys() {
+    pc::Key waiting;
+    if (pc::kbd_status(waiting) && sysop_output_key(waiting.scan)) get_key();
+}
+
+bool more_answer(int16_t key) {
+    return key == KEY_ENTER || key == 'Y' || key == 'N' || key == 'C' || key == ' ' ||
+           (key == 'R' && prompt_style == PROMPT_MORE_REDISPLAY);
+}
+
+int16_t ask_more() {
+    bool redisplay = prompt_style == PROMPT_MORE_REDISPLAY;
+    const char* prompt = redisplay ? (caller_info.ansi_enabled ? MORE_REDISPLAY_ANSI
+                                                              : MORE_REDISPLAY_PLAIN)
+                                   : (caller_info.ansi_enabled ? MORE_ANSI : MORE_PLAIN);
+    put_line(prompt, 0, 0);
+    int16_t key;
+    for (;;) {
+        check_idle();
+        key = get_key();
+        if (more_answer(key)) break;
+        if (key == KEY_NONE) wait_for_input();
+    }
+    // The prompt erases itself; the answer is never echoed.
+    if (caller_info.ansi_enabled)
+        put_color(redisplay ? "\x1b[45D\x1b[K" : "\x1b[32D\x1b[K");
+    else
+        erase_chars(redisplay ? MORE_REDISPLAY_WIDTH : MORE_WIDTH);
+    put_color(ansi_bright_yellow);
+    return key;
+}
+
+void act_on_answer(int16_t key) {
+    if (key == 'N') {
+        new_lines(1);
+        stop_display = 1;
+        continuous_mode = 0;
+    } else if (key == 'C') {
+        continuous_mode = 1;
+    } else if (key == 'R') {
+        redisplay_request = 1;
+    }
+}
+
+}  // namespace
+
+void page_check() {
+    ++line_count;
+    pass_sysop_keys();
+    if (line_count < caller_info.screen_lines) return;
+
+    line_count = 0;
+    if (caller_info.screen_lines == 0) continuous_mode = 1;
+    if (continuous_mode && key_waiting() != 0) {
+        int16_t key = get_key();
+        if (key == CTRL_K || key == CTRL_X) continuous_mode = 0;
+    }
+    if (continuous_mode) return;
+    caller_info.last_key_time = pc::machine().calendar_time();
+    if (!paging_on) return;
+
+    set_cursor_visible(1);
+    if (prompt_style == PROMPT_ANY_KEY)
+        wait_any_key();
+    else
+        act_on_answer(ask_more());
+    set_cursor_visible(0);
+}

@@ -1,0 +1,26 @@
+// Paged display of screen files: the paging state shared by the display,
+// the line-end check and chat.
+#pragma once
+
+#include <cstdint>
+
+enum prompt_styles : uint8_t {
+    PROMPT_MORE = 0,            // MORE without Redisplay
+    PROMPT_MORE_REDISPLAY = 1,  // MORE with Redisplay
+    PROMPT_ANY_KEY = 2,         // press-any-key at every page
+};
+
+extern uint8_t paging_on;
+extern uint8_t prompt_style;
+extern uint8_t stop_display;
+extern uint8_t continuous_mode;
+extern uint8_t redisplay_request;
+extern int16_t line_count;
+
+// Longest screen-file name the display takes (its buffer holds the name,
+// a G and the terminator).
+constexpr int SCREEN_NAME_MAX = 38;
+constexpr int SCREEN_BUFFER_SIZE = 4096;
+
+void show_file(const char* name);
+void page_check();
