@@ -37,12 +37,16 @@ test-asan: build-asan/Makefile
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
+# The demo runs on a copy of demo/, so the credit file and the node stay
+# as committed.
 demo: build/tavmer
-	cd demo && ../build/tavmer TAVMER.CNF
+	@rm -rf build/demo-node && cp -r demo build/demo-node
+	cd build/demo-node && ../tavmer TAVMER.CNF
 
 demo-remote: build/tavmer
+	@rm -rf build/demo-node && cp -r demo build/demo-node
 	@echo "Waiting for a telnet caller on 127.0.0.1:2323 (telnet 127.0.0.1 2323)"
-	cd demo && ../build/tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
+	cd build/demo-node && ../tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
