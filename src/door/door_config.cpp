@@ -1,0 +1,74 @@
+// Reads the configuration header, lines 1 to 5, into the caller record.
+#include "door/door_config.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "door/caller_info.h"
+#include "door/text_scan.h"
+#include "pc/machine.h"
+#include "pc/std_streams.h"
+
+namespace {
+
+// Nothing is hooked or shown yet, so the message and the exit are all
+// there is to do. The machine's exit does not return.
+void door_config_unreadable(const char* path) {
+    pc::stdout_printf("\n\nCould Not Read %s\n", path);
+    pc::machine().exit(1);
+}
+
+// Line 1: one word, so a comment may follow the directory.
+void door_config_drop_dir(pc::TextFile& config) {
+    std::string word;
+    if (scan_word(config, word)) caller_info.drop_dir.assign(word);
+    scan_rest_of_line(config);
+}
+
+// Line 2: the whole line is the name, blanks included.
+void door_config_bbs_name(pc::TextFile& config) {
+    std::string line;
+    if (!scan_line(config, line)) return;
+    scan_cut_line_end(line, SCAN_LINE_MAX);
+    caller_info.bbs_name.assign(line);
+}
+
+// Line 3: any number but 0 marks a PCBoard host.
+void door_config_pcboard(pc::TextFile& config) {
+    long value = 0;
+    scan_decimal(config, value);
+    // The number is a 16-bit int on the format's side, so 65536 reads as 0.
+    if (static_cast<int16_t>(value) != 0) caller_info.pcboard_mode = 1;
+    scan_rest_of_line(config);
+}
+
+// Line 4: the IRQ of COM3 and COM4.
+void door_config_irq(pc::TextFile& config) {
+    long value = 0;
+    // A 16-bit field: a number beyond it wraps.
+    if (scan_decimal(config, value)) caller_info.com_irq = static_cast<int16_t>(value);
+    scan_rest_of_line(config);
+}
+
+// Line 5: the I/O base of COM3 and COM4, in hexadecimal.
+void door_config_base(pc::TextFile& config) {
+    unsigned long value = 0;
+    // A 16-bit field: a number beyond it wraps.
+    if (scan_hex(config, value)) caller_info.com_base = static_cast<uint16_t>(value);
+    scan_rest_of_line(config);
+}
+
+}  // namespace
+
+pc::TextFile read_door_config(const char* path) {
+    std::optional<pc::TextFile> config = pc::TextFile::open(path);
+    if (!config) door_config_unreadable(path);
+    door_config_drop_dir(*config);
+    door_config_bbs_name(*config);
+    door_config_pcboard(*config);
+    door_config_irq(*config);
+    door_config_base(*config);
+    return std::move(*config);
+}

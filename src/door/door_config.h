@@ -1,0 +1,10 @@
+// The configuration header: where the drop files are, the BBS's name,
+// whether the host is PCBoard, and the IRQ and base of an extra port.
+#pragma once
+
+#include "pc/text_file.h"
+
+// Reads header lines 1 to 5 into caller_info and returns the file, still
+// positioned at line 6 for the presentation settings. When the file cannot
+// be opened it says so on standard output and ends the process with code 1.
+pc::TextFile read_door_config(const char* path);

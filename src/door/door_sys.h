@@ -1,0 +1,9 @@
+// The DOOR.SYS reader: the caller and the line, from the drop file the
+// host BBS wrote into the drop directory, short or long form.
+#pragma once
+
+#include <cstdint>
+
+// Reads drop_dir's DOOR.SYS into caller_info. 1 when the file cannot be
+// opened, 0 otherwise, also when it ends early or holds bad values.
+int16_t read_door_sys();
