@@ -31,6 +31,7 @@ private:
     std::string text_;
     size_t pos_ = 0;
     bool at_end_ = false;
+    bool can_unget_ = false;  // the last get took a character
 };
 
 }  // namespace pc

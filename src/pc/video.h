@@ -14,6 +14,7 @@ enum video_function : uint8_t {
     VIDEO_READ_CURSOR = 0x03,       // BH page -> DH row, DL column, CH/CL shape
     VIDEO_SCROLL_UP = 0x06,         // AL lines (0 blanks), BH fill, CH/CL..DH/DL window
     VIDEO_SCROLL_DOWN = 0x07,       // as scroll up, the other way
+    VIDEO_READ_CHAR_ATTR = 0x08,    // BH page -> AL char, AH attribute at the cursor
     VIDEO_WRITE_CHAR_ATTR = 0x09,   // AL char, BH page, BL attribute, CX count
     VIDEO_WRITE_CHAR = 0x0A,        // AL char, BH page, CX count; keeps attributes
     VIDEO_TELETYPE = 0x0E,          // AL char, BH page
@@ -47,8 +48,13 @@ void video_bios(VideoRegs& regs);
 void video_set_cursor(int row, int col);
 void video_read_cursor(int& row, int& col);
 void video_scroll_up(int lines, uint8_t fill, int top, int left, int bottom, int right);
+void video_scroll_down(int lines, uint8_t fill, int top, int left, int bottom, int right);
 void video_set_cursor_shape(uint8_t start, uint8_t end);
 int video_read_mode();
+void video_read_char_attr(uint8_t& ch, uint8_t& attr);
+void video_write_char_attr(uint8_t ch, uint8_t attr, int count);
+void video_write_char(uint8_t ch, int count);
+void video_teletype(uint8_t ch);
 
 constexpr int VIDEO_MODE_COLOR_TEXT = 3;
 

@@ -1,0 +1,520 @@
+// The console device: a byte-at-a-time ANSI state machine that turns the
+// bytes written to the console into video requests. It keeps no copy of
+// the screen and reads the cursor back through the chain each time, so a
+// filter that moves the cursor or cuts a window is obeyed by what follows.
+#include "pc/ansi_console.h"
+
+#include <algorithm>
+
+#include "pc/screen.h"
+#include "pc/video.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t BYTE_BEL = 0x07;
+constexpr uint8_t BYTE_BS = 0x08;
+constexpr uint8_t BYTE_TAB = 0x09;
+constexpr uint8_t BYTE_LF = 0x0A;
+constexpr uint8_t BYTE_CR = 0x0D;
+constexpr uint8_t BYTE_ESC = 0x1B;
+constexpr uint8_t BLANK = ' ';
+constexpr int LAST_ROW = SCREEN_ROWS - 1;
+constexpr int LAST_COL = SCREEN_COLS - 1;
+constexpr int TAB_WIDTH = 8;
+
+// A sequence keeps at most this many parameters, each cut to four digits,
+// so no sequence can ask for a long loop.
+constexpr int CONSOLE_MAX_PARAMS = 16;
+constexpr int CONSOLE_MAX_PARAM_VALUE = 9999;
+
+constexpr uint8_t CURSOR_HIDDEN_START = 0x20;
+constexpr uint8_t CURSOR_NORMAL_START = 6;
+constexpr uint8_t CURSOR_NORMAL_END = 7;
+
+// ANSI colour numbers (black red green yellow blue magenta cyan white) as
+// PC colour numbers.
+constexpr uint8_t ANSI_TO_PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+enum class console_state { text, escape, csi };
+
+struct Sgr {
+    uint8_t fg = 7;
+    uint8_t bg = 0;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool invisible = false;
+};
+
+struct Cursor {
+    int row = 0, col = 0;
+};
+
+struct Console {
+    console_state state = console_state::text;
+    int params[CONSOLE_MAX_PARAMS] = {};
+    int param_count = 0;
+    bool param_open = false;     // a digit of the current parameter was seen
+    bool param_dropped = false;  // the current parameter has no slot left
+    bool private_marker = false;
+    bool intermediate = false;
+    Sgr sgr;
+    Cursor saved;
+    console_tap tap = nullptr;
+};
+
+Console console;
+
+Cursor console_cursor() {
+    Cursor c;
+    video_read_cursor(c.row, c.col);
+    return c;
+}
+
+void console_move(int row, int col) {
+    video_set_cursor(std::clamp(row, 0, LAST_ROW), std::clamp(col, 0, LAST_COL));
+}
+
+// The n-th parameter, with the default when it is missing or, where the
+// sequence counts things, when it is zero.
+int console_param(int index, int fallback) {
+    if (index >= console.param_count) return fallback;
+    int value = console.params[index];
+    return value == 0 ? fallback : value;
+}
+
+int console_count() {
+    return console_param(0, 1);
+}
+
+// ---- characters
+
+void console_wrap(const Cursor& at) {
+    console_move(at.row, 0);
+    video_teletype(BYTE_LF);
+}
+
+void console_print(uint8_t byte) {
+    Cursor at = console_cursor();
+    video_write_char_attr(byte, console_attr(), 1);
+    if (at.col < LAST_COL)
+        console_move(at.row, at.col + 1);
+    else
+        console_wrap(at);
+}
+
+void console_tab() {
+    Cursor at = console_cursor();
+    console_move(at.row, std::min((at.col / TAB_WIDTH + 1) * TAB_WIDTH, LAST_COL));
+}
+
+void console_control_or_print(uint8_t byte) {
+    switch (byte) {
+        case BYTE_CR:
+        case BYTE_LF:
+        case BYTE_BS:
+        case BYTE_BEL:
+            video_teletype(byte);
+            break;
+        case BYTE_TAB:
+            console_tab();
+            break;
+        default:
+            console_print(byte);
+    }
+}
+
+// ---- erasing
+
+// Blanks `count` cells of one row from `col`, leaving the cursor where it was.
+void console_blank_run(const Cursor& home, int row, int col, int count) {
+    if (count <= 0) return;
+    bool away = row != home.row || col != home.col;
+    if (away) console_move(row, col);
+    video_write_char_attr(BLANK, console_attr(), count);
+    if (away) console_move(home.row, home.col);
+}
+
+void console_blank_rows(int top, int bottom) {
+    if (top > bottom) return;
+    video_scroll_up(0, console_attr(), top, 0, bottom, LAST_COL);
+}
+
+void console_erase_display() {
+    Cursor at = console_cursor();
+    switch (console.param_count > 0 ? console.params[0] : 0) {
+        case 0:
+            console_blank_run(at, at.row, at.col, SCREEN_COLS - at.col);
+            console_blank_rows(at.row + 1, LAST_ROW);
+            break;
+        case 1:
+            console_blank_rows(0, at.row - 1);
+            console_blank_run(at, at.row, 0, at.col + 1);
+            break;
+        case 2:
+            console_blank_rows(0, LAST_ROW);
+            console_move(0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void console_erase_line() {
+    Cursor at = console_cursor();
+    switch (console.param_count > 0 ? console.params[0] : 0) {
+        case 0:
+            console_blank_run(at, at.row, at.col, SCREEN_COLS - at.col);
+            break;
+        case 1:
+            console_blank_run(at, at.row, 0, at.col + 1);
+            break;
+        case 2:
+            console_blank_run(at, at.row, 0, SCREEN_COLS);
+            break;
+        default:
+            break;
+    }
+}
+
+void console_erase_chars() {
+    Cursor at = console_cursor();
+    console_blank_run(at, at.row, at.col, std::min(console_count(), SCREEN_COLS - at.col));
+}
+
+// ---- lines and characters moved within the screen
+
+// The console does not know of any reserved rows: the window runs to the
+// bottom of the screen and a filter cuts it where it must.
+void console_insert_lines() {
+    Cursor at = console_cursor();
+    video_scroll_down(std::min(console_count(), SCREEN_ROWS), console_attr(), at.row, 0, LAST_ROW,
+                      LAST_COL);
+}
+
+void console_delete_lines() {
+    Cursor at = console_cursor();
+    video_scroll_up(std::min(console_count(), SCREEN_ROWS), console_attr(), at.row, 0, LAST_ROW,
+                    LAST_COL);
+}
+
+Cell console_read_cell(int row, int col) {
+    console_move(row, col);
+    Cell cell;
+    video_read_char_attr(cell.ch, cell.attr);
+    return cell;
+}
+
+void console_write_cell(int row, int col, const Cell& cell) {
+    console_move(row, col);
+    video_write_char_attr(cell.ch, cell.attr, 1);
+}
+
+void console_insert_chars() {
+    Cursor at = console_cursor();
+    int n = std::min(console_count(), SCREEN_COLS - at.col);
+    for (int col = LAST_COL; col >= at.col + n; --col)
+        console_write_cell(at.row, col, console_read_cell(at.row, col - n));
+    console_move(at.row, at.col);
+    console_blank_run(at, at.row, at.col, n);
+}
+
+void console_delete_chars() {
+    Cursor at = console_cursor();
+    int n = std::min(console_count(), SCREEN_COLS - at.col);
+    for (int col = at.col; col + n <= LAST_COL; ++col)
+        console_write_cell(at.row, col, console_read_cell(at.row, col + n));
+    console_move(at.row, at.col);
+    console_blank_run(at, at.row, SCREEN_COLS - n, n);
+}
+
+// ---- cursor
+
+void console_move_by(int rows, int cols) {
+    Cursor at = console_cursor();
+    console_move(at.row + rows, at.col + cols);
+}
+
+void console_position() {
+    console_move(console_param(0, 1) - 1, console_param(1, 1) - 1);
+}
+
+void console_next_line(int direction) {
+    Cursor at = console_cursor();
+    console_move(at.row + direction * console_count(), 0);
+}
+
+void console_back_tab() {
+    Cursor at = console_cursor();
+    int col = at.col;
+    for (int i = 0; i < console_count() && col > 0; ++i)
+        col = (col - 1) / TAB_WIDTH * TAB_WIDTH;
+    console_move(at.row, col);
+}
+
+void console_save_cursor() {
+    console.saved = console_cursor();
+}
+
+void console_restore_cursor() {
+    console_move(console.saved.row, console.saved.col);
+}
+
+// ---- colours
+
+void console_sgr_one(int code) {
+    Sgr& s = console.sgr;
+    if (code >= 30 && code <= 37) {
+        s.fg = ANSI_TO_PC_COLOUR[code - 30];
+    } else if (code >= 40 && code <= 47) {
+        s.bg = ANSI_TO_PC_COLOUR[code - 40];
+    } else {
+        switch (code) {
+            case 0:
+                s = Sgr{};
+                break;
+            case 1:
+                s.bold = true;
+                break;
+            case 2:
+            case 22:
+                s.bold = false;
+                break;
+            case 5:
+                s.blink = true;
+                break;
+            case 25:
+                s.blink = false;
+                break;
+            case 7:
+                s.reverse = true;
+                break;
+            case 27:
+                s.reverse = false;
+                break;
+            case 8:
+                s.invisible = true;
+                break;
+            case 39:
+                s.fg = Sgr{}.fg;
+                break;
+            case 49:
+                s.bg = Sgr{}.bg;
+                break;
+            default:
+                break;  // 10 and 12 (fonts) and anything else change nothing
+        }
+    }
+}
+
+void console_sgr() {
+    if (console.param_count == 0) console_sgr_one(0);
+    for (int i = 0; i < console.param_count; ++i)
+        console_sgr_one(console.params[i]);
+}
+
+// ---- sequences
+
+void console_private(uint8_t final_byte) {
+    if (console.param_count < 1 || console.params[0] != 25) return;
+    if (final_byte == 'l') video_set_cursor_shape(CURSOR_HIDDEN_START, 0);
+    if (final_byte == 'h') video_set_cursor_shape(CURSOR_NORMAL_START, CURSOR_NORMAL_END);
+}
+
+void console_csi(uint8_t final_byte) {
+    if (console.intermediate) return;
+    if (console.private_marker) {
+        console_private(final_byte);
+        return;
+    }
+    switch (final_byte) {
+        case 'A':
+            console_move_by(-console_count(), 0);
+            break;
+        case 'B':
+            console_move_by(console_count(), 0);
+            break;
+        case 'C':
+            console_move_by(0, console_count());
+            break;
+        case 'D':
+            console_move_by(0, -console_count());
+            break;
+        case 'H':
+        case 'f':
+            console_position();
+            break;
+        case 'J':
+            console_erase_display();
+            break;
+        case 'K':
+            console_erase_line();
+            break;
+        case 's':
+            console_save_cursor();
+            break;
+        case 'u':
+            console_restore_cursor();
+            break;
+        case 'm':
+            console_sgr();
+            break;
+        case 'L':
+            console_insert_lines();
+            break;
+        case 'M':
+            console_delete_lines();
+            break;
+        case '@':
+            console_insert_chars();
+            break;
+        case 'P':
+            console_delete_chars();
+            break;
+        case 'X':
+            console_erase_chars();
+            break;
+        case 'd':
+            console_move(console_param(0, 1) - 1, console_cursor().col);
+            break;
+        case 'G':
+            console_move(console_cursor().row, console_param(0, 1) - 1);
+            break;
+        case 'Z':
+            console_back_tab();
+            break;
+        case 'E':
+            console_next_line(1);
+            break;
+        case 'F':
+            console_next_line(-1);
+            break;
+        default:
+            break;  // g (tab clear), n (status report) and the rest are ignored
+    }
+}
+
+void console_start_csi() {
+    console.state = console_state::csi;
+    console.param_count = 0;
+    console.param_open = false;
+    console.param_dropped = false;
+    console.private_marker = false;
+    console.intermediate = false;
+}
+
+// A digit of the current parameter; parameters past the last slot are
+// read and dropped.
+void console_param_digit(uint8_t byte) {
+    if (!console.param_open) {
+        console.param_open = true;
+        console.param_dropped = console.param_count == CONSOLE_MAX_PARAMS;
+        if (!console.param_dropped) console.params[console.param_count++] = 0;
+    }
+    if (console.param_dropped) return;
+    int& value = console.params[console.param_count - 1];
+    value = std::min(value * 10 + (byte - '0'), CONSOLE_MAX_PARAM_VALUE);
+}
+
+// An empty parameter stands for its default.
+void console_param_end() {
+    if (!console.param_open && console.param_count < CONSOLE_MAX_PARAMS)
+        console.params[console.param_count++] = 0;
+    console.param_open = false;
+}
+
+void console_text_byte(uint8_t byte) {
+    if (byte == BYTE_ESC)
+        console.state = console_state::escape;
+    else
+        console_control_or_print(byte);
+}
+
+void console_escape_byte(uint8_t byte) {
+    console.state = console_state::text;
+    switch (byte) {
+        case '[':
+            console_start_csi();
+            break;
+        case BYTE_ESC:
+            console.state = console_state::escape;
+            break;
+        case '7':
+            console_save_cursor();
+            break;
+        case '8':
+            console_restore_cursor();
+            break;
+        default:
+            break;  // ESC H (set a tab stop) and the rest are dropped
+    }
+}
+
+void console_csi_byte(uint8_t byte) {
+    if (byte >= '0' && byte <= '9') {
+        console_param_digit(byte);
+    } else if (byte == ';') {
+        console_param_end();
+    } else if (byte >= 0x3C && byte <= 0x3F) {
+        console.private_marker = true;  // ? < = > : a private sequence
+    } else if (byte == ':') {
+        console.intermediate = true;  // sub-parameters: nothing we carry out
+    } else if (byte >= 0x20 && byte <= 0x2F) {
+        console.intermediate = true;
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+        console.state = console_state::text;
+        console_csi(byte);
+    } else {
+        // A control or 8-bit byte breaks the sequence off; the byte itself
+        // is not lost but handled as if no sequence had begun.
+        console.state = console_state::text;
+        console_text_byte(byte);
+    }
+}
+
+}  // namespace
+
+void console_putc(uint8_t byte) {
+    if (console.tap) console.tap(byte);
+    switch (console.state) {
+        case console_state::text:
+            console_text_byte(byte);
+            break;
+        case console_state::escape:
+            console_escape_byte(byte);
+            break;
+        case console_state::csi:
+            console_csi_byte(byte);
+            break;
+    }
+}
+
+void console_write(std::string_view bytes) {
+    for (char byte : bytes)
+        console_putc(uint8_t(byte));
+}
+
+uint8_t console_attr() {
+    const Sgr& s = console.sgr;
+    uint8_t fg = s.fg, bg = s.bg;
+    if (s.reverse) std::swap(fg, bg);
+    uint8_t attr = uint8_t(bg << 4 | fg);
+    if (s.bold) attr |= 0x08;
+    if (s.invisible) attr = uint8_t(bg << 4 | bg);
+    if (s.blink) attr |= 0x80;
+    return attr;
+}
+
+void console_reset() {
+    console_tap tap = console.tap;
+    console = Console{};
+    console.tap = tap;
+}
+
+void console_set_tap(console_tap tap) {
+    console.tap = tap;
+}
+
+}  // namespace pc

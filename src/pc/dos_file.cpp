@@ -1,0 +1,105 @@
+// The DOS file rules on a Linux file system: backslashes separate like
+// slashes, a name not found exactly is found again without regard to case
+// in its directory, and a file that is there but cannot be opened counts
+// as present.
+#include "pc/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pc {
+
+namespace {
+
+std::string dos_slashes(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+char dos_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// ASCII only: DOS names know no other case, and the locale must not matter.
+bool dos_same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (dos_lower(a[i]) != dos_lower(b[i])) return false;
+    return true;
+}
+
+bool dos_exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The first entry of dir, in byte order, that matches name without regard
+// to case; empty when there is none. Taking the first keeps the choice the
+// same from run to run when a directory holds both spellings.
+std::string dos_find_name(const std::string& dir, std::string_view name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(d)) {
+        std::string_view candidate = entry->d_name;
+        if (!dos_same_name(candidate, name)) continue;
+        if (best.empty() || candidate < best) best = candidate;
+    }
+    ::closedir(d);
+    return best;
+}
+
+}  // namespace
+
+std::string dos_join(std::string_view dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    std::string path(dir);
+    path += '/';
+    path += name;
+    return path;
+}
+
+std::string dos_resolve(std::string_view path) {
+    std::string exact = dos_slashes(path);
+    if (exact.empty() || dos_exists(exact)) return exact;
+    size_t slash = exact.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : exact.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? exact : exact.substr(slash + 1);
+    if (name.empty()) return exact;
+    std::string dir = prefix.empty() ? "." : prefix;
+    std::string found = dos_find_name(dir, name);
+    return found.empty() ? exact : prefix + found;
+}
+
+// A directory is there but cannot be opened as a file, as under DOS; Linux
+// would open it for reading and fail only at the first read.
+FILE* dos_fopen(std::string_view path, const char* mode) {
+    FILE* f = std::fopen(dos_resolve(path).c_str(), mode);
+    if (!f) return nullptr;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
+
+int dos_file_missing(std::string_view path) {
+    // O_NONBLOCK keeps a FIFO of that name from holding the door up; for
+    // files and directories it changes nothing.
+    int fd = ::open(dos_resolve(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return (errno == EACCES || errno == EPERM || errno == EISDIR) ? 0 : 1;
+}
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+// The keyboard queue: a fixed ring of keys, filled by the machine's input
+// side and emptied by the door, that drops a key when it is full as the
+// BIOS buffer does.
+#include "pc/keyboard.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+struct KeyRing {
+    Key keys[KEYBOARD_QUEUE_SIZE];
+    int head = 0;  // next key to take
+    int count = 0;
+};
+
+KeyRing ring;
+
+}  // namespace
+
+void kbd_push(Key key) {
+    if (ring.count == KEYBOARD_QUEUE_SIZE) return;
+    ring.keys[(ring.head + ring.count) % KEYBOARD_QUEUE_SIZE] = key;
+    ++ring.count;
+}
+
+bool kbd_status(Key& key) {
+    machine().poll();
+    if (ring.count == 0) return false;
+    key = ring.keys[ring.head];
+    return true;
+}
+
+Key kbd_read() {
+    while (ring.count == 0)
+        machine().idle();
+    Key key = ring.keys[ring.head];
+    ring.head = (ring.head + 1) % KEYBOARD_QUEUE_SIZE;
+    --ring.count;
+    return key;
+}
+
+void kbd_clear() {
+    ring = KeyRing{};
+}
+
+bool kbd_queue_empty() {
+    return ring.count == 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,44 @@
+// The installed machine and the pause that counts its timer ticks.
+#include "pc/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pc {
+
+namespace {
+
+Machine* installed = nullptr;
+
+}  // namespace
+
+Machine& machine() {
+    if (!installed) {
+        // A door without a machine is a start-up bug; say so rather than crash later.
+        std::fputs("tavmer: no machine installed\n", stderr);
+        std::abort();
+    }
+    return *installed;
+}
+
+void install_machine(Machine* machine) {
+    installed = machine;
+}
+
+// Only the low 16 bits are compared, as the door always has, so the count
+// wrapping past a 16-bit boundary is just another change.
+void wait_ticks(unsigned n) {
+    Machine& m = machine();
+    uint16_t last = uint16_t(m.tick_count());
+    unsigned seen = 0;
+    while (seen < n) {
+        m.idle();
+        uint16_t now = uint16_t(m.tick_count());
+        if (now != last) {
+            last = now;
+            ++seen;
+        }
+    }
+}
+
+}  // namespace pc

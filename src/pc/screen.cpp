@@ -1,0 +1,36 @@
+// The one text screen of the machine and the views of it that the host's
+// renderer and the tests read.
+#include "pc/screen.h"
+
+namespace pc {
+
+std::string Screen::row_text(int row) const {
+    std::string text(SCREEN_COLS, ' ');
+    for (int col = 0; col < SCREEN_COLS; ++col)
+        text[col] = char(cells[row][col].ch);
+    return text;
+}
+
+std::string Screen::row_attrs(int row) const {
+    std::string attrs(SCREEN_COLS, char(ATTR_NORMAL));
+    for (int col = 0; col < SCREEN_COLS; ++col)
+        attrs[col] = char(cells[row][col].attr);
+    return attrs;
+}
+
+void Screen::clear() {
+    for (auto& row : cells)
+        for (auto& cell : row)
+            cell = Cell{};
+    cursor_row = 0;
+    cursor_col = 0;
+    cursor_start = 6;
+    cursor_end = 7;
+}
+
+Screen& screen() {
+    static Screen the_screen;
+    return the_screen;
+}
+
+}  // namespace pc
