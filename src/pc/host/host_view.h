@@ -1,0 +1,22 @@
+// The sysop's view on the host: the Screen mirrored to the terminal with
+// ncursesw, and the terminal's keys turned into PC key codes.
+#pragma once
+
+namespace pc::host {
+
+// Takes over the terminal when standard input and output are one and it
+// is not the caller's line; false (and nothing changed) otherwise.
+bool view_start();
+bool view_active();
+// Draws what changed on the Screen since the last refresh.
+void view_refresh();
+// Reads the keys the terminal has waiting into the keyboard queue.
+void view_read_keys();
+// The descriptor to poll for keys, -1 when no view is up.
+int view_input_fd();
+// Gives the terminal back as it was. Safe to call more than once.
+void view_stop();
+// The part of view_stop that is safe inside a signal handler.
+void view_stop_from_signal();
+
+}  // namespace pc::host

@@ -1,0 +1,322 @@
+// The sysop's view end to end: the real door in local mode with a tmux pane
+// as the sysop's terminal, its screen captured and keys sent to it, and the
+// pane's terminal settings looked at after the door has gone.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto VIEW_WAIT = 10s;
+
+// A node directory of a local caller: the configuration, DOOR.SYS with
+// line 1 COM0:, a welcome screen and a list of one more screen.
+class LocalNode {
+  public:
+    LocalNode() {
+        std::string pattern = (fs::temp_directory_path() / "tavmer-view-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        write("TAVMER.CNF", "drop\r\nView BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n");
+        write("drop/DOOR.SYS", door_sys());
+        // A box in code page 437 bytes: the view must show it as box drawing.
+        write("welcome", "Welcome to the view \xC9\xCD\xBB\r\n");
+        write("second", "The second screen\r\n");
+        write("LIST", "second 9\r\n");
+    }
+    ~LocalNode() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    LocalNode(const LocalNode&) = delete;
+    LocalNode& operator=(const LocalNode&) = delete;
+
+    const fs::path& path() const { return path_; }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool has(const std::string& name) const { return fs::exists(path_ / name); }
+
+  private:
+    void write(const std::string& name, const std::string& bytes) const {
+        fs::create_directories((path_ / name).parent_path());
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    static std::string door_sys() {
+        const char* lines[] = {
+            "COM0:",
+            "0",
+            "8",
+            "1",
+            "N",
+            "Y",
+            "Y",
+            "Y",
+            "Y",
+            "Lois Local",
+            "Springfield, ST",
+            "555-123-4567",
+            "555-765-4321",
+            "SECRET",
+            "30",
+            "12",
+            "12/22/26",
+            "3600",
+            "60",
+            "GR",
+            "24",
+            "Y",
+            "1,2,3",
+            "1",
+            "12/31/99",
+            "1",
+            "Y",
+            "5",
+            "17",
+            "0",
+            "9999",
+            "01/01/70",
+            "bbs",
+            "bbs/gen",
+            "Sam Sysop",
+            "Lois",
+            "00:00",
+            "Y",
+            "Y",
+            "Y",
+            "7",
+            "0",
+            "12/22/26",
+            "09:00",
+            "08:00",
+            "99",
+            "3",
+            "120",
+            "540",
+            "Nothing",
+            "0",
+            "0",
+        };
+        std::string text;
+        for (const char* line : lines)
+            text += std::string(line) + "\r\n";
+        return text;
+    }
+
+    fs::path path_;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+bool tmux_installed() {
+    return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+// One tmux server of its own, on a socket of its own, running one pane of
+// the given size.
+class Pane {
+  public:
+    Pane(const std::string& command, int cols, int rows) {
+        static int count = 0;
+        socket_ = (fs::temp_directory_path() /
+                   ("tavmer-view-" + std::to_string(getpid()) + "-" + std::to_string(++count)))
+                      .string();
+        started_ = tmux("new-session -d -x " + std::to_string(cols) + " -y " +
+                        std::to_string(rows) + " " + quoted(command)) == 0;
+    }
+    ~Pane() {
+        tmux("kill-server");
+        std::error_code ignored;
+        fs::remove(socket_, ignored);
+    }
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+
+    bool started() const { return started_; }
+    // The pane's rows as text; with_attributes adds the SGR sequences.
+    std::vector<std::string> rows(bool with_attributes = false) const {
+        std::string text = output_of(base() + " capture-pane -p" + (with_attributes ? " -e" : "") +
+                                     " 2>/dev/null");
+        std::vector<std::string> rows;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            rows.push_back(line);
+        return rows;
+    }
+    std::string row(int index, bool with_attributes = false) const {
+        auto all = rows(with_attributes);
+        return index < int(all.size()) ? all[size_t(index)] : std::string();
+    }
+    std::string text() const {
+        std::string all;
+        for (const std::string& r : rows())
+            all += r + "\n";
+        return all;
+    }
+    void send_keys(const std::string& keys) const { tmux("send-keys " + keys); }
+    void resize(int cols, int rows) const {
+        tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    }
+
+  private:
+    std::string base() const { return "tmux -S " + quoted(socket_) + " -f /dev/null"; }
+    int tmux(const std::string& arguments) const {
+        return std::system((base() + " " + arguments + " >/dev/null 2>&1").c_str());
+    }
+
+    std::string socket_;
+    bool started_ = false;
+};
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = VIEW_WAIT) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The pane's command: the door in the node, then its exit code and the
+// terminal's settings written where the test can read them, then a pause
+// so the pane stays until the test is done with it.
+std::string door_then_stty(const LocalNode& node) {
+    std::string dir = quoted(node.path().string());
+    return "cd " + dir + " && LC_ALL=C.UTF-8 sh -c 'echo $$ > door.pid; exec \"$0\"' " +
+           quoted(TAVMER_BINARY) + "; echo $? > exit.code; stty -a > stty.txt; sleep 600";
+}
+
+// The settings a cooked terminal has and a door left in raw mode has not.
+void expect_terminal_restored(const LocalNode& node) {
+    ASSERT_TRUE(wait_for([&] { return node.has("stty.txt") && !node.read("stty.txt").empty(); }))
+        << "the door did not end";
+    std::string settings = node.read("stty.txt");
+    std::set<std::string> words;
+    std::istringstream in(settings);
+    for (std::string word; in >> word;)
+        words.insert(word);
+    for (std::string flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+        EXPECT_TRUE(words.count(flag)) << flag << " not restored:\n" << settings;
+        EXPECT_FALSE(words.count("-" + flag)) << flag << " left off:\n" << settings;
+    }
+}
+
+bool prompt_showing(const Pane& pane) {
+    return contains(pane.text(), "Press [Any Key]");
+}
+
+class ViewE2e : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+TEST_F(ViewE2e, status_bar_keys_and_screens_reach_the_sysop) {
+    LocalNode node;
+    Pane pane(door_then_stty(node), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+
+    // The welcome screen with its code page 437 box, and page 0 of the bar
+    // on the pane's last two rows, black on light grey.
+    EXPECT_TRUE(contains(pane.text(), "Welcome to the view \u2554\u2550\u2557")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "Lois Local")) << pane.row(23);
+    EXPECT_TRUE(contains(pane.row(23), "Local)")) << pane.row(23);
+    EXPECT_TRUE(contains(pane.row(24), "[End]=Keys")) << pane.row(24);
+    EXPECT_TRUE(contains(pane.row(23, true), "47m")) << pane.row(23, true);
+
+    // End draws the key help, Home page 0 again: extended keys arrive as
+    // the PC's scan codes.
+    pane.send_keys("End");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(23), "[F5] = Dos Shell"); }))
+        << pane.text();
+    EXPECT_TRUE(contains(pane.row(24), "[CF10] = Answer Page")) << pane.row(24);
+    pane.send_keys("Home");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(24), "[End]=Keys"); })) << pane.text();
+
+    // A printable key answers the prompt; the next screen follows.
+    pane.send_keys("Space");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.text(), "The second screen"); }))
+        << pane.text();
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+
+    // F8 sends the caller back: the door ends with 0 and the terminal is
+    // as the shell left it.
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
+    EXPECT_EQ(node.read("exit.code"), "0\n");
+}
+
+TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {
+    LocalNode node;
+    Pane pane(door_then_stty(node), 60, 20);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    EXPECT_TRUE(contains(pane.row(19), "terminal 60x20: 80x25 needed")) << pane.text();
+
+    // Grown to the PC's size, everything is drawn again, the bar included.
+    pane.resize(80, 25);
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(24), "[End]=Keys"); })) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "needed")) << pane.text();
+    EXPECT_TRUE(contains(pane.text(), "Welcome to the view")) << pane.text();
+
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
+}
+
+// A BBS ends a door it gives up on with SIGTERM: the sysop's terminal must
+// still come back cooked.
+TEST_F(ViewE2e, terminal_is_restored_after_sigterm) {
+    LocalNode node;
+    Pane pane(door_then_stty(node), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    pid_t door = pid_t(std::stol(node.read("door.pid")));
+    ASSERT_EQ(kill(door, SIGTERM), 0) << std::strerror(errno);
+    expect_terminal_restored(node);
+}
+
+}  // namespace
