@@ -1,0 +1,113 @@
+// The simulated machine: virtual time that passes only when the door idles,
+// one scripted serial line, and a script of the caller's bytes, the sysop's
+// keys and the expectations of what each side sees, run whenever the door
+// polls or idles. Everything both sides saw is kept for the harness.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pc/line.h"
+#include "pc/machine.h"
+#include "scenario.h"
+
+class SimMachine;
+
+// The caller's end of the line: what the door sends is recorded, what the
+// script sends is handed to the receiver.
+class SimLine : public pc::Line {
+  public:
+    explicit SimLine(SimMachine& machine) : machine_(machine) {}
+
+    void start(pc::line_receiver receiver) override;
+    bool set_speed(unsigned bits_per_second) override;
+    bool carrier() override;
+    bool clear_to_send() override;
+    void put(uint8_t byte) override;
+    void flush() override {}
+    void close() override;
+
+    pc::line_receiver receiver() const { return receiver_; }
+
+  private:
+    SimMachine& machine_;
+    pc::line_receiver receiver_ = nullptr;
+};
+
+class SimMachine : public pc::Machine {
+  public:
+    // result_path: where exit (or a stall) writes the record for the
+    // parent; empty writes nothing.
+    SimMachine(const Node& node, const Script& script, std::string result_path);
+
+    // Installs this machine and the console tap (one machine at a time).
+    void install();
+
+    int32_t calendar_time() override;
+    std::string time_of_day() override;
+    uint32_t tick_count() override;
+    void idle() override;
+    void poll() override;
+    pc::Line* open_line(int port_index) override;
+    int run_shell() override;
+    void set_break_ignored(bool ignored) override;
+    void write_stdout(std::string_view bytes) override;
+    void set_hangup_hook(void (*hook)()) override { hangup_hook_ = hook; }
+    [[noreturn]] void exit(int code) override;
+
+    int64_t now_ms() const { return now_ms_; }
+    int steps_done() const { return int(step_); }
+    // The step the script is at, readable ("script done" past the last).
+    std::string where() const;
+    // What has been seen and done so far.
+    const ScenarioResult& record() const { return record_; }
+    ScenarioResult& record() { return record_; }
+    bool carrier_up() const { return carrier_; }
+    bool cts_up() const { return cts_; }
+
+    // Ends the child with the record marked as not ended, for a stall.
+    [[noreturn]] void stall(const std::string& why);
+    // Writes the record as it stands (also from a dying child's signal
+    // handler, so it does only plain writes).
+    void write_record();
+
+  private:
+    struct Watch {
+        size_t match_end = 0;   // where the previous match on this side ended
+        size_t next_start = 0;  // the first place the current text may still start
+    };
+
+    bool run_steps();
+    bool try_step(const ScriptStep& step, bool& progressed);
+    bool try_expect(const std::string& seen, Watch& watch, const std::string& text);
+    bool waits_on_door(const ScriptStep& step) const;
+    int64_t deadline(const ScriptStep& step) const;
+    std::optional<int64_t> next_due() const;
+    void check_limits();
+    void check_hangup();
+    void finish_expectations();
+    void capture_screen();
+
+    Node node_;
+    Script script_;
+    std::string result_path_;
+    SimLine line_;
+    ScenarioResult record_;
+
+    int64_t now_ms_ = 0;
+    bool carrier_;
+    bool cts_;
+    size_t step_ = 0;
+    int64_t step_start_ms_ = 0;
+    size_t key_index_ = 0;
+    void (*hangup_hook_)() = nullptr;
+    bool hangup_pending_ = false;
+    Watch caller_watch_;
+    Watch local_watch_;
+};
+
+// The first tick boundary after ms (virtual milliseconds).
+int64_t sim_next_tick_ms(int64_t ms);
+// The BIOS tick count at ms.
+uint32_t sim_ticks_at(int64_t ms);
