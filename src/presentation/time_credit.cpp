@@ -3,9 +3,6 @@
 // written byte by byte; every other byte goes back as it was read.
 #include "presentation/time_credit.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,27 +52,25 @@ int16_t host_credit() {
 }
 
 int read_host_record() {
-    int fd = ::open(host_record_path().c_str(), O_RDONLY);
-    if (fd < 0) return 1;
+    // dos_fopen, not a bare open: a directory of this name is no record,
+    // as under DOS, instead of a record of zeros.
+    FILE* file = pc::dos_fopen(host_record_path(), "rb");
+    if (!file) return 1;
     // A short file leaves the rest of the record as it was (zero).
-    size_t got = 0;
-    while (got < sizeof host_record) {
-        ssize_t n = ::read(fd, host_record + got, sizeof host_record - got);
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
+    std::fread(host_record, 1, sizeof host_record, file);
+    std::fclose(file);
     return 0;
 }
 
 int write_host_record() {
-    int fd = ::open(host_record_path().c_str(), O_RDWR);
-    if (fd < 0) return 1;
-    // One write at offset 0: the file never ends up shorter than it was,
-    // and bytes after the record are not touched.
-    ssize_t n = ::pwrite(fd, host_record, sizeof host_record, 0);
-    int closed = ::close(fd);
-    return (n == ssize_t(sizeof host_record) && closed == 0) ? 0 : 1;
+    // Read and write, no create, no truncation: the file never ends up
+    // shorter than it was, and bytes after the record are not touched.
+    FILE* file = pc::dos_fopen(host_record_path(), "r+b");
+    if (!file) return 1;
+    size_t written = std::fwrite(host_record, 1, sizeof host_record, file);
+    // The bytes reach the file only at the close, so its result counts.
+    int closed = std::fclose(file);
+    return (written == sizeof host_record && closed == 0) ? 0 : 1;
 }
 
 void return_time_credit() {
