@@ -11,7 +11,7 @@ static uint16_t ring_next(uint16_t index) {
 
 bool rx_ring_alloc(uint16_t size) {
     if (size < 2) return false;
-    rx_ring.data = new (std::nothrow) uint8_t[size];
+    rx_ring.data = new (std::nothrow) std::atomic<uint8_t>[size];
     if (!rx_ring.data) return false;
     rx_ring.size = size;
     rx_ring.head.store(0);
@@ -30,7 +30,7 @@ void rx_ring_release() {
 void rx_ring_store(uint8_t byte) {
     if (!rx_ring.data) return;
     uint16_t head = rx_ring.head.load(std::memory_order_relaxed);
-    rx_ring.data[head] = byte;
+    rx_ring.data[head].store(byte, std::memory_order_relaxed);
     uint16_t next = ring_next(head);
     // A full ring drops its oldest byte. If the door takes that byte at
     // the same moment, the exchange fails and nothing more is dropped.
@@ -46,18 +46,19 @@ bool rx_ring_empty() {
 
 int rx_ring_peek() {
     if (rx_ring_empty()) return -1;
-    return rx_ring.data[rx_ring.tail.load(std::memory_order_acquire)];
+    return rx_ring.data[rx_ring.tail.load(std::memory_order_acquire)].load(
+        std::memory_order_relaxed);
 }
 
 int rx_ring_take() {
     uint16_t tail = rx_ring.tail.load(std::memory_order_acquire);
     if (tail == rx_ring.head.load(std::memory_order_acquire)) return -1;
-    uint8_t byte = rx_ring.data[tail];
+    uint8_t byte = rx_ring.data[tail].load(std::memory_order_relaxed);
     // The receive side may have moved tail on meanwhile (ring full); then
     // our byte was dropped as the oldest and we take the next one instead.
     while (!rx_ring.tail.compare_exchange_weak(tail, ring_next(tail))) {
         if (tail == rx_ring.head.load(std::memory_order_acquire)) return -1;
-        byte = rx_ring.data[tail];
+        byte = rx_ring.data[tail].load(std::memory_order_relaxed);
     }
     return byte;
 }

@@ -8,7 +8,10 @@
 #include <cstdint>
 
 struct RxRing {
-    uint8_t* data = nullptr;
+    // Each cell is atomic too: when the ring overflows, the receive side may
+    // rewrite the cell the door is reading; the door then finds tail moved
+    // and reads again, but the two accesses must not be a data race.
+    std::atomic<uint8_t>* data = nullptr;
     uint16_t size = 0;
     std::atomic<uint16_t> head{0};
     std::atomic<uint16_t> tail{0};
