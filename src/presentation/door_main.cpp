@@ -38,7 +38,9 @@ void open_list_file() {
 }
 
 // A token beginning with the digit 9 ends the list.
-bool end_token() { return line_buf[0] == '9'; }
+bool end_token() {
+    return line_buf[0] == '9';
+}
 
 [[noreturn]] void run_list() {
     while (!list_file->eof() && read_list_token() && !end_token()) {

@@ -29,9 +29,8 @@ void ask(const char* question) {
 
 void ask_menu_choice() {
     if (caller_info.ansi_enabled)
-        std::snprintf(line_buf, sizeof line_buf,
-                      "%sWhich File Would You Like To See ?%s (1 - %d) ", ansi_bright_green,
-                      ansi_bright_white, menu_count);
+        std::snprintf(line_buf, sizeof line_buf, "%sWhich File Would You Like To See ?%s (1 - %d) ",
+                      ansi_bright_green, ansi_bright_white, menu_count);
     else
         std::snprintf(line_buf, sizeof line_buf, "Which File Would You Like To See ? (1 - %d) ",
                       menu_count);

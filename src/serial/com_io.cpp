@@ -45,7 +45,9 @@ int16_t com_getc() {
     return int16_t(rx_ring_take());
 }
 
-int16_t com_rx_empty() { return rx_ring_empty() ? 1 : 0; }
+int16_t com_rx_empty() {
+    return rx_ring_empty() ? 1 : 0;
+}
 
 int16_t com_peek() {
     int byte = rx_ring_peek();

@@ -23,14 +23,20 @@ constexpr SpeedEntry SPEED_TABLE[] = {
 
 // COM3 and COM4 share the one IRQ of the configuration, on the first
 // interrupt controller only.
-bool irq_served(int16_t irq) { return irq >= 2 && irq <= 7; }
+bool irq_served(int16_t irq) {
+    return irq >= 2 && irq <= 7;
+}
 
 }  // namespace
 
 bool com_port_lookup(int16_t port_index, int16_t irq, uint16_t base, ComPort& port) {
     switch (port_index) {
-        case 0: port = {0x3F8, 4, 0x0C, 0xEF, 0x10}; return true;
-        case 1: port = {0x2F8, 3, 0x0B, 0xF7, 0x08}; return true;
+        case 0:
+            port = {0x3F8, 4, 0x0C, 0xEF, 0x10};
+            return true;
+        case 1:
+            port = {0x2F8, 3, 0x0B, 0xF7, 0x08};
+            return true;
         case 2:
         case 3:
             if (!irq_served(irq)) return false;
@@ -40,7 +46,8 @@ bool com_port_lookup(int16_t port_index, int16_t irq, uint16_t base, ComPort& po
             port.irq_disable_mask = uint8_t(1u << irq);
             port.irq_enable_mask = uint8_t(~port.irq_disable_mask);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -50,7 +57,9 @@ uint16_t com_divisor(uint16_t speed) {
     return 0;
 }
 
-int16_t uart_absent() { return com_state.line == nullptr ? 1 : 0; }
+int16_t uart_absent() {
+    return com_state.line == nullptr ? 1 : 0;
+}
 
 int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base) {
     if (!rx_ring_alloc(ring_size)) return 1;
@@ -85,8 +94,14 @@ void com_close() {
     rx_ring_release();
 }
 
-void com_isr(uint8_t byte) { rx_ring_store(byte); }
+void com_isr(uint8_t byte) {
+    rx_ring_store(byte);
+}
 
-const ComPort& com_port() { return com_state.port; }
+const ComPort& com_port() {
+    return com_state.port;
+}
 
-bool com_port_open() { return com_state.port_open; }
+bool com_port_open() {
+    return com_state.port_open;
+}
