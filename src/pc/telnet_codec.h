@@ -22,9 +22,9 @@ constexpr uint8_t TELNET_OPTION_SGA = 3;
 // What the door says first to a caller it accepted: the door echoes, nobody
 // sends go-aheads, and bytes are 8 bits both ways (screens are CP437).
 constexpr uint8_t TELNET_ACCEPT_NEGOTIATION[] = {
-    TELNET_IAC, TELNET_WILL, TELNET_OPTION_ECHO,   TELNET_IAC, TELNET_WILL,
-    TELNET_OPTION_SGA,       TELNET_IAC, TELNET_DO, TELNET_OPTION_SGA,    TELNET_IAC,
-    TELNET_WILL, TELNET_OPTION_BINARY, TELNET_IAC, TELNET_DO, TELNET_OPTION_BINARY,
+    TELNET_IAC, TELNET_WILL, TELNET_OPTION_ECHO,   TELNET_IAC, TELNET_WILL, TELNET_OPTION_SGA,
+    TELNET_IAC, TELNET_DO,   TELNET_OPTION_SGA,    TELNET_IAC, TELNET_WILL, TELNET_OPTION_BINARY,
+    TELNET_IAC, TELNET_DO,   TELNET_OPTION_BINARY,
 };
 
 // Appends one data byte as it goes on the wire.
@@ -33,11 +33,11 @@ void telnet_encode(uint8_t byte, std::vector<uint8_t>& out);
 // Turns the bytes from the network into the caller's data bytes, one at a
 // time, so that a command split across reads is still recognised.
 class TelnetDecoder {
-public:
+  public:
     // True when this byte completes a data byte for the door (in data).
     bool feed(uint8_t byte, uint8_t& data);
 
-private:
+  private:
     enum class state : uint8_t {
         data,        // ordinary bytes
         after_cr,    // a CR was passed on; a LF or NUL behind it is dropped

@@ -1,0 +1,63 @@
+// The program: reads the command line, builds the Linux machine on the line
+// it names, puts the sysop's view up when there is a terminal for it, and
+// hands over to the door.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/host/host_machine.h"
+#include "pc/host/host_signals.h"
+#include "pc/host/host_view.h"
+#include "pc/host/line_choice.h"
+#include "pc/machine.h"
+#include "presentation/command_line.h"
+#include "presentation/door_main.h"
+
+namespace {
+
+constexpr int USAGE_EXIT_CODE = 2;
+
+int main_usage_error(const std::string& error) {
+    fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_usage());
+    return USAGE_EXIT_CODE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine command = command_line_parse(argc, argv);
+    switch (command.action) {
+        case command_action::help:
+            fputs(command_line_usage(), stdout);
+            return 0;
+        case command_action::version:
+            puts(TAVMER_VERSION_LINE);
+            return 0;
+        case command_action::error:
+            return main_usage_error(command.error);
+        case command_action::run:
+            break;
+    }
+    pc::host::LineChoice line;
+    std::string error;
+    if (!pc::host::line_choice_parse(command.line_choice, command.telnet, line, error)) {
+        return main_usage_error(error);
+    }
+
+    pc::host::host_signals_install();
+    // Never destroyed: the process ends in the machine's exit.
+    auto* machine = new pc::host::HostMachine(line);
+    pc::install_machine(machine);
+    // A caller on our standard output must not see the sysop's view.
+    if (line.kind != pc::host::line_kind::stdio && isatty(STDOUT_FILENO)) {
+        pc::host::view_start();
+    }
+
+    std::vector<const char*> door_argv;
+    for (const std::string& arg : command.door_args)
+        door_argv.push_back(arg.c_str());
+    door_argv.push_back(nullptr);
+    door_main(int(command.door_args.size()), door_argv.data());
+}

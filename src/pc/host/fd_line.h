@@ -1,0 +1,89 @@
+// A line over file descriptors: a socket, pty, pipe pair or tty. A receive
+// thread plays the UART's receive interrupt; output is gathered and sent a
+// few hundred bytes at a time; the caller is there as long as the
+// descriptors say so.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "pc/line.h"
+#include "pc/telnet_codec.h"
+
+namespace pc::host {
+
+// Queued output goes out when this much has gathered.
+constexpr size_t LINE_FLUSH_THRESHOLD = 512;
+// A line that takes nothing for this long has lost its caller.
+constexpr std::chrono::seconds LINE_SEND_STALL_LIMIT{60};
+
+class FdLine : public pc::Line {
+  public:
+    // in_fd and out_fd may be one descriptor. The line owns (and closes)
+    // them only with owns_fds; an inherited one is left open as found.
+    FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds);
+    ~FdLine() override;
+    FdLine(const FdLine&) = delete;
+    FdLine& operator=(const FdLine&) = delete;
+
+    // False when the line could not be set up; it is then of no use.
+    bool ready() const { return stop_fd_ >= 0; }
+
+    void start(pc::line_receiver receiver) override;
+    bool set_speed(unsigned bits_per_second) override;
+    bool carrier() override;
+    bool clear_to_send() override;
+    void put(uint8_t byte) override;
+    void flush() override;
+    void close() override;
+
+    // Queues bytes as they are, outside telnet's doubling (the door's own
+    // telnet commands).
+    void put_raw(const uint8_t* bytes, size_t count);
+
+  protected:
+    // The caller as the descriptors tell it: no end of file, no hang-up,
+    // no broken pipe or reset, and the sending has not been stuck.
+    bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
+    bool send_stuck() const { return send_stuck_.load(); }
+    // Worth sending to: no hang-up signal and the caller still there.
+    bool sendable() const;
+    int line_fd() const { return out_fd_; }
+    // Puts a device's settings back before its descriptor is closed.
+    virtual void release() {}
+
+  private:
+    using clock = std::chrono::steady_clock;
+
+    void receive_loop(pc::line_receiver receiver);
+    void deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver);
+    void stop_receiving();
+    bool wait_writable(clock::time_point last_progress);
+    size_t pending() const { return out_.size() - out_sent_; }
+    void drop_output();
+    void set_nonblocking();
+    void restore_flags();
+
+    int in_fd_;
+    int out_fd_;
+    bool telnet_;
+    bool owns_fds_;
+    int in_flags_ = -1;
+    int out_flags_ = -1;
+    int stop_fd_ = -1;
+    bool closed_ = false;
+
+    std::thread receive_thread_;
+    pc::TelnetDecoder decoder_;  // the receive thread's alone
+    std::atomic<bool> peer_gone_{false};
+    std::atomic<bool> send_stuck_{false};
+
+    std::vector<uint8_t> out_;  // the door's thread's alone
+    size_t out_sent_ = 0;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,186 @@
+// The Linux machine. Its idle() sleeps in poll() until a caller's byte, a
+// sysop's key, a signal or the next timer tick, so a waiting door costs
+// nothing.
+#include "pc/host/host_machine.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "pc/host/host_lines.h"
+#include "pc/host/host_signals.h"
+#include "pc/host/host_view.h"
+#include "pc/host/host_wake.h"
+
+namespace pc::host {
+
+namespace {
+
+// The PC's timer chip runs at 1193180 Hz and the BIOS counts every 65536th.
+constexpr uint64_t TIMER_HZ = 1193180;
+constexpr uint64_t TIMER_DIVISOR = 65536;
+constexpr uint64_t NS_PER_SECOND = 1000000000;
+// While the door is busy the view is redrawn this often, not at every poll.
+constexpr uint64_t VIEW_REFRESH_NS = 30000000;
+constexpr int SERIAL_PORT_COUNT = 4;
+
+using wide = unsigned __int128;  // a day of nanoseconds times 1193180 needs more than 64 bits
+
+uint64_t ticks_at(uint64_t ns) {
+    return uint64_t(wide(ns) * TIMER_HZ / (wide(TIMER_DIVISOR) * NS_PER_SECOND));
+}
+
+// The first nanosecond at which the tick count reads tick.
+uint64_t tick_begins(uint64_t tick) {
+    return uint64_t((wide(tick) * TIMER_DIVISOR * NS_PER_SECOND + TIMER_HZ - 1) / TIMER_HZ);
+}
+
+// Writes everything, waiting when the descriptor is full (it may be the
+// caller's non-blocking stdio line); gives up on a real error.
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t sent = write(fd, bytes.data(), bytes.size());
+        if (sent > 0) {
+            bytes.remove_prefix(size_t(sent));
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd out = {fd, POLLOUT, 0};
+            if (::poll(&out, 1, 1000) == 0) return;  // nobody reads it
+        } else if (sent < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+HostMachine::HostMachine(LineChoice line) : line_choice_(std::move(line)) {
+    clock_gettime(CLOCK_MONOTONIC, &start_);
+    // Without a wake-up idle() still answers, one tick late.
+    host_wake_init();
+}
+
+uint64_t HostMachine::nanoseconds_since_start() const {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t seconds = int64_t(now.tv_sec) - int64_t(start_.tv_sec);
+    int64_t nanoseconds = int64_t(now.tv_nsec) - int64_t(start_.tv_nsec);
+    return uint64_t(seconds * int64_t(NS_PER_SECOND) + nanoseconds);
+}
+
+int32_t HostMachine::calendar_time() {
+    return int32_t(time(nullptr));
+}
+
+std::string HostMachine::time_of_day() {
+    time_t now = time(nullptr);
+    tm local = {};
+    localtime_r(&now, &local);
+    char text[sizeof "HH:MM:SS"];
+    strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+uint32_t HostMachine::tick_count() {
+    return uint32_t(ticks_at(nanoseconds_since_start()));
+}
+
+void HostMachine::set_hangup_hook(void (*hook)()) {
+    hangup_hook_ = hook;
+}
+
+// The host has told us the caller is gone: the door's hook ends the call as
+// for a lost carrier. Once is enough; the hook does not come back.
+void HostMachine::check_hangup() {
+    if (hangup_handled_ || hangup_hook_ == nullptr || !host_hangup_pending()) return;
+    hangup_handled_ = true;
+    hangup_hook_();
+}
+
+void HostMachine::flush_line() {
+    if (line_) line_->flush();
+}
+
+void HostMachine::idle() {
+    check_hangup();
+    flush_line();
+    uint64_t now = nanoseconds_since_start();
+    if (view_active()) {
+        view_refresh();
+        last_refresh_ns_ = now;
+    }
+    uint64_t wait = tick_begins(ticks_at(now) + 1) - now;
+    timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
+    // A negative descriptor (no view) is skipped by poll.
+    pollfd fds[2] = {{host_wake_fd(), POLLIN, 0}, {view_input_fd(), POLLIN, 0}};
+    int ready = ppoll(fds, 2, &timeout, nullptr);
+    if (ready > 0 && fds[1].revents != 0) view_read_keys();
+    host_wake_drain();
+    check_hangup();
+}
+
+void HostMachine::poll() {
+    check_hangup();
+    if (!view_active()) return;
+    view_read_keys();
+    uint64_t now = nanoseconds_since_start();
+    if (now - last_refresh_ns_ >= VIEW_REFRESH_NS) {
+        view_refresh();
+        last_refresh_ns_ = now;
+    }
+}
+
+Line* HostMachine::open_line(int port_index) {
+    if (line_opened_) return line_.get();
+    line_opened_ = true;
+    switch (line_choice_.kind) {
+        case line_kind::serial_port:
+            if (port_index >= 0 && port_index < SERIAL_PORT_COUNT) {
+                line_ = line_open_serial("/dev/ttyS" + std::to_string(port_index));
+            }
+            break;
+        case line_kind::device:
+            line_ = line_open_serial(line_choice_.path);
+            break;
+        case line_kind::stdio:
+            line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
+            break;
+        case line_kind::fd:
+            line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
+            break;
+        case line_kind::listen:
+            line_ = line_open_listen(line_choice_.host, line_choice_.port);
+            break;
+    }
+    return line_.get();
+}
+
+int HostMachine::run_shell() {
+    return -1;
+}
+
+// In the view's raw mode Ctrl-C is a key like any other, which the door
+// reads or drops itself; a SIGINT from outside ends the door either way.
+void HostMachine::set_break_ignored(bool ignored) {
+    break_ignored_ = ignored;
+}
+
+// While the view owns the terminal, text for standard output would be lost
+// under it (or tear it): it is kept and written once the terminal is back.
+void HostMachine::write_stdout(std::string_view bytes) {
+    if (view_active())
+        deferred_stdout_.append(bytes);
+    else
+        write_all(STDOUT_FILENO, bytes);
+}
+
+void HostMachine::exit(int code) {
+    if (line_) line_->close();
+    view_stop();
+    write_all(STDOUT_FILENO, deferred_stdout_);
+    // The system keeps the low 8 bits: -99 is errorlevel 157, -1 is 255.
+    std::exit(code);
+}
+
+}  // namespace pc::host

@@ -1,0 +1,49 @@
+// The Linux machine: the real clock, idle in poll(), the caller's line the
+// command line chose, the sysop's view, and the end of the process.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pc/host/line_choice.h"
+#include "pc/line.h"
+#include "pc/machine.h"
+
+namespace pc::host {
+
+class HostMachine : public pc::Machine {
+  public:
+    explicit HostMachine(LineChoice line);
+
+    int32_t calendar_time() override;
+    std::string time_of_day() override;
+    uint32_t tick_count() override;
+    void idle() override;
+    void poll() override;
+    Line* open_line(int port_index) override;
+    int run_shell() override;
+    void set_break_ignored(bool ignored) override;
+    void write_stdout(std::string_view bytes) override;
+    [[noreturn]] void exit(int code) override;
+    void set_hangup_hook(void (*hook)()) override;
+
+  private:
+    uint64_t nanoseconds_since_start() const;
+    void check_hangup();
+    void flush_line();
+
+    LineChoice line_choice_;
+    std::unique_ptr<pc::Line> line_;
+    bool line_opened_ = false;
+    void (*hangup_hook_)() = nullptr;
+    bool hangup_handled_ = false;
+    bool break_ignored_ = false;
+    timespec start_ = {};
+    uint64_t last_refresh_ns_ = 0;
+    std::string deferred_stdout_;
+};
+
+}  // namespace pc::host

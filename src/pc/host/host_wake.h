@@ -1,0 +1,17 @@
+// The host's wake-up for idle(): the receive threads and the signal
+// handlers ring it, so a waiting door answers a caller's byte at once
+// instead of at the next tick.
+#pragma once
+
+namespace pc::host {
+
+// Makes the wake-up; false when the system has none to give.
+bool host_wake_init();
+// The descriptor idle() polls; readable once rung.
+int host_wake_fd();
+// Rings it. Safe from any thread and inside a signal handler.
+void host_wake_signal();
+// Takes back every ring so far.
+void host_wake_drain();
+
+}  // namespace pc::host

@@ -1,0 +1,96 @@
+// A telnet caller on a TCP port of our own: bind, say where, take the one
+// caller, stop listening, and greet them with the door's telnet options.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "pc/host/fd_line.h"
+#include "pc/host/host_lines.h"
+#include "pc/host/host_signals.h"
+#include "pc/telnet_codec.h"
+
+namespace pc::host {
+
+namespace {
+
+int listen_on(const addrinfo& address) {
+    int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) return -1;
+    int one = 1;
+    // A door run again at once must not wait for the last call's TIME_WAIT.
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd, address.ai_addr, address.ai_addrlen) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int listen_socket(const std::string& host, uint16_t port) {
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* address = found; address && fd < 0; address = address->ai_next) {
+        fd = listen_on(*address);
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+// The address really bound, so that a port 0 shows which one was picked.
+void listen_announce(int fd) {
+    sockaddr_storage bound = {};
+    socklen_t size = sizeof bound;
+    char host[NI_MAXHOST] = "?";
+    char port[NI_MAXSERV] = "?";
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) == 0) {
+        getnameinfo(reinterpret_cast<sockaddr*>(&bound), size, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV);
+    }
+    const char* format = bound.ss_family == AF_INET6 ? "tavmer: listening on [%s]:%s\n"
+                                                     : "tavmer: listening on %s:%s\n";
+    fprintf(stderr, format, host, port);
+    fflush(stderr);
+}
+
+// Waits for the caller; a hang-up or termination signal gives up.
+int listen_accept(int listener) {
+    for (;;) {
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (host_hangup_pending()) return -1;
+        if (errno != EINTR && errno != ECONNABORTED) return -1;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<pc::Line> line_open_listen(const std::string& host, uint16_t port) {
+    int listener = listen_socket(host, port);
+    if (listener < 0) return nullptr;
+    listen_announce(listener);
+    int caller = listen_accept(listener);
+    close(listener);
+    if (caller < 0) return nullptr;
+    int one = 1;
+    // Echoed keys must not wait for the next full segment.
+    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto line = std::make_unique<FdLine>(caller, caller, true, true);
+    if (!line->ready()) return nullptr;
+    line->put_raw(pc::TELNET_ACCEPT_NEGOTIATION, sizeof pc::TELNET_ACCEPT_NEGOTIATION);
+    line->flush();
+    return line;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,113 @@
+// A serial device as the caller's line: raw 8N1 at the door's speed, the
+// carrier from DCD and clear-to-send from CTS. Closing puts the settings
+// found back, except that the line is not hung up: DTR and RTS stay up so
+// the modem keeps the call for the BBS.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "pc/host/fd_line.h"
+#include "pc/host/host_lines.h"
+#include "pc/host/host_signals.h"
+
+namespace pc::host {
+
+namespace {
+
+struct SerialSpeed {
+    unsigned bits_per_second;
+    speed_t code;
+};
+
+constexpr SerialSpeed SERIAL_SPEEDS[] = {
+    {300, B300},   {1200, B1200},   {2400, B2400},   {4800, B4800},
+    {9600, B9600}, {19200, B19200}, {38400, B38400},
+};
+
+class SerialLine : public FdLine {
+  public:
+    // modem_lines: the device reports DCD and CTS (a pty does not).
+    SerialLine(int fd, const termios& found, bool modem_lines)
+        : FdLine(fd, fd, false, true), found_(found), modem_lines_(modem_lines) {}
+    ~SerialLine() override { close(); }
+
+    bool set_speed(unsigned bits_per_second) override;
+    bool carrier() override;
+    bool clear_to_send() override;
+
+  protected:
+    void release() override;
+
+  private:
+    bool modem_bits(int& bits);
+
+    termios found_;
+    bool modem_lines_;
+};
+
+bool SerialLine::modem_bits(int& bits) {
+    return modem_lines_ && ioctl(line_fd(), TIOCMGET, &bits) == 0;
+}
+
+bool SerialLine::set_speed(unsigned bits_per_second) {
+    for (const SerialSpeed& speed : SERIAL_SPEEDS) {
+        if (speed.bits_per_second != bits_per_second) continue;
+        termios settings{};
+        if (tcgetattr(line_fd(), &settings) != 0) return false;
+        cfsetispeed(&settings, speed.code);
+        cfsetospeed(&settings, speed.code);
+        return tcsetattr(line_fd(), TCSANOW, &settings) == 0;
+    }
+    return false;
+}
+
+bool SerialLine::carrier() {
+    if (host_hangup_pending() || send_stuck()) return false;
+    int bits = 0;
+    if (modem_bits(bits)) return (bits & TIOCM_CD) != 0;
+    return FdLine::carrier();
+}
+
+bool SerialLine::clear_to_send() {
+    int bits = 0;
+    if (modem_bits(bits) && (bits & TIOCM_CTS) == 0) return false;
+    return FdLine::clear_to_send();
+}
+
+void SerialLine::release() {
+    termios settings = found_;
+    settings.c_cflag &= ~tcflag_t(HUPCL);
+    tcsetattr(line_fd(), TCSANOW, &settings);
+}
+
+}  // namespace
+
+std::unique_ptr<pc::Line> line_open_serial(const std::string& path) {
+    // Non-blocking, or the open itself would wait for a carrier.
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    termios found{};
+    if (tcgetattr(fd, &found) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    termios raw = found;
+    cfmakeraw(&raw);
+    // The carrier is watched (CLOCAL off), and no close drops the call.
+    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CLOCAL | HUPCL);
+    raw.c_cflag |= CS8 | CREAD;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    int bits = 0;
+    bool modem_lines = ioctl(fd, TIOCMGET, &bits) == 0;
+    auto line = std::make_unique<SerialLine>(fd, found, modem_lines);
+    if (!line->ready()) return nullptr;
+    return line;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,25 @@
+// The program's command line: the host machine's options first, then the
+// configuration path and whatever the BBS passes after it, for the door.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr const char* TAVMER_VERSION_LINE = "tavmer 2.0";
+
+enum class command_action { run, help, version, error };
+
+struct CommandLine {
+    command_action action = command_action::run;
+    // The --line value; empty for the serial port that DOOR.SYS names.
+    std::string line_choice;
+    bool telnet = false;
+    // The door's own arguments: the program's name, then the configuration
+    // path and the arguments behind it, when there are any.
+    std::vector<std::string> door_args;
+    // One line for command_action::error.
+    std::string error;
+};
+
+CommandLine command_line_parse(int argc, const char* const* argv);
+const char* command_line_usage();

@@ -1,0 +1,254 @@
+// Running the real door for end-to-end tests.
+#include "e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int SCREEN_ONE_LINES = 4000;  // about 256 KB, more than a pty or socket holds
+constexpr int CHILD_FD_LIMIT = 1024;
+constexpr int SCRATCH_FD_BASE = 100;
+
+std::string door_sys(const std::string& port) {
+    const char* lines[] = {
+        "38400",
+        "8",
+        "1",
+        "38400",
+        "Y",
+        "Y",
+        "Y",
+        "Y",
+        "Lin Line",
+        "Loopback",
+        "555-000-1111",
+        "555-000-2222",
+        "SECRET",
+        "30",
+        "12",
+        "12/22/26",
+        "3600",
+        "60",
+        "NG",
+        "24",
+        "Y",
+        "1,2,3",
+        "1",
+        "12/31/99",
+        "1",
+        "Y",
+        "5",
+        "17",
+        "0",
+        "9999",
+        "01/01/70",
+        "bbs",
+        "bbs/gen",
+        "Sam Sysop",
+    };
+    std::string text = port + "\r\n";
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+std::string screen_one() {
+    std::string text = std::string("{") + SCREEN_ONE_START;
+    for (int i = 0; i < SCREEN_ONE_LINES; ++i) {
+        text += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\r\n";
+    }
+    return text + SCREEN_ONE_END;
+}
+
+int remaining_ms(clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - clock::now()).count();
+    return left < 0 ? 0 : int(left);
+}
+
+// Reads what is there within the wait; false at end of file or error.
+bool read_some(int fd, std::string& got, int wait_ms) {
+    pollfd in = {fd, POLLIN, 0};
+    int ready = poll(&in, 1, wait_ms);
+    if (ready <= 0) return ready == 0 || errno == EINTR;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, size_t(n));
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+}
+
+}  // namespace
+
+Node::Node(const std::string& port) {
+    std::string pattern = "/tmp/tavmer-lines-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    write("TAVMER.CNF", "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n");
+    write("drop/DOOR.SYS", door_sys(port));
+    write("welcome", std::string("{Welcome to the line test\r\n") + WELCOME_END);
+    write("screen1", screen_one());
+    write("LIST", "screen1 9\r\n");
+}
+
+Node::~Node() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+void Node::write(const std::string& name, const std::string& bytes) const {
+    fs::path path = fs::path(dir_) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Door::Door(const Node& node, const std::vector<std::string>& args,
+           const std::vector<ChildFd>& fds) {
+    std::vector<std::string> words = {TAVMER_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::vector<int> scratch(fds.size(), -1);  // the child must not allocate
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // Only calls that are safe between fork and exec from here on.
+        if (chdir(node.dir().c_str()) != 0) _exit(120);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        // Through scratch numbers first, so that no mapping overwrites the
+        // source of another.
+        for (size_t i = 0; i < fds.size(); ++i) {
+            scratch[i] = fcntl(fds[i].source, F_DUPFD, SCRATCH_FD_BASE);
+        }
+        for (size_t i = 0; i < fds.size(); ++i)
+            dup2(scratch[i], fds[i].target);
+        // The door must hold no other copy of the test's ends, or closing
+        // them would not hang up.
+        for (int fd = STDERR_FILENO + 1; fd < CHILD_FD_LIMIT; ++fd) {
+            bool mapped = false;
+            for (const ChildFd& child : fds)
+                mapped = mapped || child.target == fd;
+            if (!mapped) close(fd);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    stderr_fd_ = err[0];
+    fcntl(stderr_fd_, F_SETFL, O_NONBLOCK);
+}
+
+Door::~Door() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (stderr_fd_ >= 0) close(stderr_fd_);
+}
+
+int Door::wait_exit(milliseconds limit) {
+    auto deadline = clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            read_some(stderr_fd_, stderr_, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return -1;
+        }
+        read_some(stderr_fd_, stderr_, 10);
+    }
+}
+
+bool Door::stderr_until(const std::string& text, milliseconds limit) {
+    auto deadline = clock::now() + limit;
+    while (stderr_.find(text) == std::string::npos) {
+        if (clock::now() >= deadline) return false;
+        if (!read_some(stderr_fd_, stderr_, remaining_ms(deadline))) return false;
+    }
+    return true;
+}
+
+double Door::cpu_seconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis, from field 3 on;
+    // utime and stime are fields 14 and 15.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) utime = std::stol(field);
+        if (number == 15) stime = std::stol(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool read_until(int fd, std::string& got, const std::string& needle, milliseconds limit,
+                size_t from) {
+    auto deadline = clock::now() + limit;
+    while (got.find(needle, from) == std::string::npos) {
+        if (clock::now() >= deadline) return false;
+        if (!read_some(fd, got, remaining_ms(deadline))) return false;
+    }
+    return true;
+}
+
+std::string read_for(int fd, milliseconds time) {
+    auto deadline = clock::now() + time;
+    std::string got;
+    while (clock::now() < deadline && read_some(fd, got, remaining_ms(deadline))) {
+    }
+    return got;
+}
+
+void write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("write to the door failed");
+        done += size_t(n);
+    }
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace e2e

@@ -1,0 +1,81 @@
+// Running the real door for end-to-end tests: a node directory of its own,
+// the binary started on a line the test holds the other end of, and small
+// helpers to talk to it as its caller.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using std::chrono::milliseconds;
+
+// The last line of the caller's first screen and the prompt after it.
+constexpr const char* WELCOME_END = "marks \xFF here\r\n";
+constexpr const char* ANY_KEY_PROMPT = "Press [Any Key] To Continue ";
+// Screen one is large, so that a caller who goes away finds the door
+// still sending it.
+constexpr const char* SCREEN_ONE_START = "Screen one\r\n";
+constexpr const char* SCREEN_ONE_END = "End of screen one\r\n";
+
+// A BBS node in a temporary directory: TAVMER.CNF, the drop directory with
+// DOOR.SYS naming the port given, a welcome screen and a list of one screen.
+class Node {
+  public:
+    explicit Node(const std::string& port = "COM1:");
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    void write(const std::string& name, const std::string& bytes) const;
+
+  private:
+    std::string dir_;
+};
+
+// A descriptor the door starts with: the test's source put at target.
+struct ChildFd {
+    int target;
+    int source;
+};
+
+// The door running in the node's directory. Standard input and output are
+// /dev/null unless fds say otherwise; standard error is kept for the test.
+class Door {
+  public:
+    Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds);
+    ~Door();
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Its exit status (0 to 255); -1 when it did not end in time (it is
+    // killed then) or died of a signal.
+    int wait_exit(milliseconds limit);
+    // Reads standard error until it holds text.
+    bool stderr_until(const std::string& text, milliseconds limit);
+    const std::string& stderr_text() const { return stderr_; }
+    // User and system CPU time used so far.
+    double cpu_seconds() const;
+
+  private:
+    pid_t pid_ = -1;
+    int stderr_fd_ = -1;
+    std::string stderr_;
+};
+
+// Reads fd into got until it holds needle at or after from; false on
+// time-out or end of file.
+bool read_until(int fd, std::string& got, const std::string& needle, milliseconds limit,
+                size_t from = 0);
+// Everything that arrives on fd within the time.
+std::string read_for(int fd, milliseconds time);
+void write_all(int fd, const std::string& bytes);
+// How often part occurs in text.
+int count_of(const std::string& text, const std::string& part);
+
+}  // namespace e2e

@@ -1,0 +1,414 @@
+// The caller's lines end to end: the real door on a socketpair, a pty, stdio
+// pipes and a telnet connection on loopback, with the test as the caller.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ANY_KEY_PROMPT;
+using e2e::SCREEN_ONE_END;
+using e2e::SCREEN_ONE_START;
+using e2e::WELCOME_END;
+
+constexpr auto DOOR_WAIT = 15s;
+constexpr int LOST_CARRIER_STATUS = 157;  // -99 in the low 8 bits
+const std::string TELNET_ENTER("\r\0", 2);
+
+enum class line_kind { socketpair, pty, stdio, telnet };
+
+const char* line_name(line_kind kind) {
+    switch (kind) {
+        case line_kind::socketpair:
+            return "socketpair";
+        case line_kind::pty:
+            return "pty";
+        case line_kind::stdio:
+            return "stdio";
+        case line_kind::telnet:
+            return "telnet";
+    }
+    return "?";
+}
+
+// The test's end of the door's line.
+struct Caller {
+    std::unique_ptr<e2e::Door> door;
+    int from_door = -1;
+    int to_door = -1;
+
+    ~Caller() { hang_up(); }
+    void hang_up() {
+        if (to_door >= 0 && to_door != from_door) close(to_door);
+        if (from_door >= 0) close(from_door);
+        to_door = from_door = -1;
+    }
+    void send(const std::string& bytes) const { e2e::write_all(to_door, bytes); }
+    // What the door sent from the end of the last text taken up to and
+    // including this one.
+    bool take_until(const std::string& text, std::string& taken) {
+        bool found = e2e::read_until(from_door, received_, text, DOOR_WAIT, taken_end_);
+        size_t end = found ? received_.find(text, taken_end_) + text.size() : received_.size();
+        taken = received_.substr(taken_end_, end - taken_end_);
+        taken_end_ = end;
+        return found;
+    }
+
+  private:
+    std::string received_;
+    size_t taken_end_ = 0;
+};
+
+std::unique_ptr<Caller> call_on_socketpair(const e2e::Node& node) {
+    auto caller = std::make_unique<Caller>();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+    caller->door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
+                                               std::vector<e2e::ChildFd>{{3, ends[1]}});
+    close(ends[1]);
+    caller->from_door = caller->to_door = ends[0];
+    return caller;
+}
+
+// The door gets the slave as an inherited descriptor, set raw as a host
+// would hand it over.
+std::unique_ptr<Caller> call_on_pty(const e2e::Node& node) {
+    auto caller = std::make_unique<Caller>();
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return nullptr;
+    termios raw = {};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    caller->door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
+                                               std::vector<e2e::ChildFd>{{3, slave}});
+    close(slave);
+    caller->from_door = caller->to_door = master;
+    return caller;
+}
+
+std::unique_ptr<Caller> call_on_stdio(const e2e::Node& node) {
+    auto caller = std::make_unique<Caller>();
+    int to_door[2];
+    int from_door[2];
+    if (pipe2(to_door, O_CLOEXEC) != 0 || pipe2(from_door, O_CLOEXEC) != 0) return nullptr;
+    caller->door = std::make_unique<e2e::Door>(
+        node, std::vector<std::string>{"--line=stdio"},
+        std::vector<e2e::ChildFd>{{STDIN_FILENO, to_door[0]}, {STDOUT_FILENO, from_door[1]}});
+    close(to_door[0]);
+    close(from_door[1]);
+    caller->to_door = to_door[1];
+    caller->from_door = from_door[0];
+    return caller;
+}
+
+// Reads the port the door tells on standard error and connects to it.
+std::unique_ptr<Caller> call_on_telnet(const e2e::Node& node) {
+    auto caller = std::make_unique<Caller>();
+    caller->door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=listen:0"},
+                                               std::vector<e2e::ChildFd>{});
+    const std::string announce = "tavmer: listening on 127.0.0.1:";
+    if (!caller->door->stderr_until(announce, DOOR_WAIT)) return nullptr;
+    if (!caller->door->stderr_until("\n", DOOR_WAIT)) return nullptr;
+    const std::string& text = caller->door->stderr_text();
+    int port = std::stoi(text.substr(text.find(announce) + announce.size()));
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    caller->from_door = caller->to_door = fd;
+    return caller;
+}
+
+std::unique_ptr<Caller> call_on(const e2e::Node& node, line_kind kind) {
+    switch (kind) {
+        case line_kind::socketpair:
+            return call_on_socketpair(node);
+        case line_kind::pty:
+            return call_on_pty(node);
+        case line_kind::stdio:
+            return call_on_stdio(node);
+        case line_kind::telnet:
+            return call_on_telnet(node);
+    }
+    return nullptr;
+}
+
+class CallerLine : public testing::TestWithParam<line_kind> {};
+
+// The welcome screen reaches the caller (0xFF doubled on telnet only), the
+// caller's key takes the door on, and a caller who goes away is a lost
+// carrier.
+TEST_P(CallerLine, CarriesBothWaysAndLosesTheCarrierWhenTheCallerGoes) {
+    line_kind kind = GetParam();
+    e2e::Node node;
+    auto caller = call_on(node, kind);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got)) << got;
+    std::string welcome_end = WELCOME_END;
+    if (kind == line_kind::telnet) welcome_end = "marks \xFF\xFF here\r\n";
+    EXPECT_EQ(e2e::count_of(got, welcome_end), 1) << got;
+
+    caller->send(kind == line_kind::telnet ? TELNET_ENTER : " ");
+    if (kind == line_kind::pty) {
+        // A pty that loses its master drops what the door had not read, so
+        // wait for the door to answer; it is then still sending screen one.
+        ASSERT_TRUE(caller->take_until(SCREEN_ONE_START, got));
+    }
+    // Sockets and pipes deliver the key before the end of the line: the
+    // door takes it and finds the caller gone as it answers.
+    caller->hang_up();
+    EXPECT_EQ(caller->door->wait_exit(DOOR_WAIT), LOST_CARRIER_STATUS)
+        << caller->door->stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CallerLine,
+                         testing::Values(line_kind::socketpair, line_kind::pty, line_kind::stdio,
+                                         line_kind::telnet),
+                         [](const testing::TestParamInfo<line_kind>& info) {
+                             return line_name(info.param);
+                         });
+
+TEST(CallerLine, RunsToTheNormalEndOnASocketpair) {
+    e2e::Node node;
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got)) << got;
+    caller->send(" ");
+    ASSERT_TRUE(caller->take_until(SCREEN_ONE_END, got));
+    EXPECT_NE(got.find(SCREEN_ONE_START), std::string::npos);
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    caller->send("x");
+    ASSERT_TRUE(caller->take_until("Returning to Line Test BBS.", got));
+    EXPECT_NE(got.find("That Concludes This Tavmer Presentation."), std::string::npos);
+    EXPECT_EQ(caller->door->wait_exit(DOOR_WAIT), 0) << caller->door->stderr_text();
+}
+
+TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
+    e2e::Node node;
+    auto caller = call_on_telnet(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got)) << got;
+    const std::string greeting("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00", 15);
+    EXPECT_EQ(got.substr(0, greeting.size()), greeting);
+
+    // Each would end the prompt with a printable byte if it were taken as data.
+    caller->send(
+        "\xFF\xFB"
+        "A"
+        "\xFF\xFA"
+        "XY"
+        "\xFF\xF0"
+        "\xFF\xFD"
+        "B"
+        "\xFF\xF1");
+    EXPECT_EQ(e2e::read_for(caller->from_door, 1500ms), "");
+    caller->send(TELNET_ENTER);
+    EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got)) << got;
+}
+
+// The door's machine is up, its signal handlers with it, once it holds the
+// wake-up eventfd it makes right after installing them.
+bool machine_is_up(pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + DOOR_WAIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ignored;
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            auto target = std::filesystem::read_symlink(entry.path(), ignored);
+            if (target.string() == "anon_inode:[eventfd]") return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+struct HangupCase {
+    const char* name;
+    const char* port;  // DOOR.SYS line 1
+    int signal;
+};
+
+// What a BBS host sends when the caller has hung up or the node must end;
+// a local caller has no line to notice it, so the signal alone must do.
+TEST(HostSignals, EndTheDoorAsALostCarrier) {
+    const HangupCase cases[] = {
+        {"remote caller, SIGHUP", "COM1:", SIGHUP},
+        {"remote caller, SIGINT", "COM1:", SIGINT},
+        {"local caller, SIGTERM", "COM0:", SIGTERM},
+    };
+    for (const HangupCase& c : cases) {
+        e2e::Node node(c.port);
+        std::unique_ptr<Caller> caller;
+        std::unique_ptr<e2e::Door> local;
+        e2e::Door* door = nullptr;
+        if (std::string(c.port) == "COM0:") {
+            local = std::make_unique<e2e::Door>(node, std::vector<std::string>{},
+                                                std::vector<e2e::ChildFd>{});
+            door = local.get();
+            ASSERT_TRUE(machine_is_up(door->pid())) << c.name;
+        } else {
+            caller = call_on_socketpair(node);
+            ASSERT_TRUE(caller) << c.name;
+            std::string got;
+            ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got)) << c.name;
+            door = caller->door.get();
+        }
+        kill(door->pid(), c.signal);
+        EXPECT_EQ(door->wait_exit(5s), LOST_CARRIER_STATUS) << c.name << door->stderr_text();
+    }
+}
+
+TEST(HostIdle, WaitingAtAPromptCostsNoCpu) {
+    e2e::Node node;
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    double before = caller->door->cpu_seconds();
+    std::this_thread::sleep_for(10s);
+    double used = caller->door->cpu_seconds() - before;
+    printf("CPU while waiting 10 s at a prompt: %.3f s (%.2f%% of a core)\n", used, used * 10);
+    RecordProperty("waiting_cpu_seconds", std::to_string(used));
+    EXPECT_LT(used, 0.1);
+    // And it was waiting, not stuck: a key still goes through at once.
+    caller->send(" ");
+    EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got));
+}
+
+// A caller who stops reading must not hold the node for ever.
+TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
+    e2e::Node node;
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    auto started = std::chrono::steady_clock::now();
+    caller->send(" ");  // screen one follows, far more than the socket holds
+    EXPECT_EQ(caller->door->wait_exit(90s), LOST_CARRIER_STATUS);
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 59s);
+    EXPECT_LT(waited, 75s);
+}
+
+struct ExitCase {
+    std::vector<std::string> args;
+    int status;
+    const char* stdout_part;
+    const char* stderr_part;
+};
+
+TEST(CommandLine, AnswersAndRefusalsBeforeTheDoor) {
+    const ExitCase cases[] = {
+        {{"--version"}, 0, "tavmer 2.0\n", ""},
+        {{"--help"}, 0, "Usage: tavmer", ""},
+        {{"--bogus"}, 2, "", "tavmer: unknown option '--bogus'\nUsage: tavmer"},
+        {{"--line=ttyS0"}, 2, "", "Usage: tavmer"},
+        {{"--line=listen:99999"}, 2, "", "Usage: tavmer"},
+        {{"--telnet", "--line=/dev/ttyS0"}, 2, "", "Usage: tavmer"},
+    };
+    e2e::Node node;
+    for (const ExitCase& c : cases) {
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        e2e::Door door(node, c.args, {{STDOUT_FILENO, out[1]}});
+        close(out[1]);
+        std::string shown = testing::PrintToString(c.args);
+        EXPECT_EQ(door.wait_exit(5s), c.status) << shown;
+        std::string printed = e2e::read_for(out[0], 100ms);
+        close(out[0]);
+        if (c.stdout_part[0] == 0) {
+            EXPECT_EQ(printed, "") << shown;
+        } else {
+            EXPECT_NE(printed.find(c.stdout_part), std::string::npos) << shown << printed;
+        }
+        EXPECT_NE(door.stderr_text().find(c.stderr_part), std::string::npos)
+            << shown << door.stderr_text();
+    }
+    // --version is one line and nothing else.
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    e2e::Door door(node, {"--version"}, {{STDOUT_FILENO, out[1]}});
+    close(out[1]);
+    door.wait_exit(5s);
+    EXPECT_EQ(e2e::read_for(out[0], 100ms), "tavmer 2.0\n");
+    close(out[0]);
+}
+
+// The door tells the sysop it cannot open the port and ends with 1.
+TEST(CallerLine, OneThatCannotBeOpenedEndsTheDoorWithOne) {
+    for (const char* line : {"--line=/nonexistent/ttyS9", "--line=fd:57"}) {
+        e2e::Node node;
+        e2e::Door door(node, {line}, {});
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1) << line << door.stderr_text();
+    }
+}
+
+// A terminal device named by path is made raw for the call and handed back
+// as it was, except that closing it no longer hangs up. A pty has no modem
+// lines, so its carrier is the other side being there.
+TEST(SerialDeviceLine, IsRawDuringTheCallAndPutBackWithoutHangUp) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    termios before = {};
+    tcgetattr(slave, &before);
+    before.c_lflag |= ICANON | ECHO;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_cflag |= HUPCL;
+    tcsetattr(slave, TCSANOW, &before);
+    tcgetattr(slave, &before);
+
+    e2e::Node node;
+    e2e::Door door(node, {std::string("--line=") + ttyname(slave)}, {});
+    std::string got;
+    // Raw output: the screen's CR LF arrives as it is, not as CR CR LF.
+    ASSERT_TRUE(e2e::read_until(master, got, ANY_KEY_PROMPT, DOOR_WAIT)) << door.stderr_text();
+    EXPECT_EQ(e2e::count_of(got, WELCOME_END), 1) << got;
+    termios during = {};
+    tcgetattr(slave, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(during.c_cflag & (CSIZE | PARENB | CSTOPB | HUPCL), tcflag_t(CS8));
+
+    kill(door.pid(), SIGTERM);
+    EXPECT_EQ(door.wait_exit(5s), LOST_CARRIER_STATUS);
+    termios after = {};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
+    close(master);
+    close(slave);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The telnet codec: what goes on the wire for the door's bytes, and which
+// of the network's bytes reach the door.
+#include "pc/telnet_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes encoded(const bytes& data) {
+    bytes out;
+    for (uint8_t byte : data)
+        pc::telnet_encode(byte, out);
+    return out;
+}
+
+bytes decoded(pc::TelnetDecoder& decoder, const bytes& wire) {
+    bytes out;
+    for (uint8_t byte : wire) {
+        uint8_t data = 0;
+        if (decoder.feed(byte, data)) out.push_back(data);
+    }
+    return out;
+}
+
+TEST(TelnetCodec, EncodeDoublesIacOnly) {
+    EXPECT_EQ(encoded({'A', 0xFF, 0x00, 0xFE, 0xFF, 0xFF, '\r', '\n'}),
+              (bytes{'A', 0xFF, 0xFF, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, '\r', '\n'}));
+}
+
+TEST(TelnetCodec, AcceptNegotiationOffersEchoSuppressGoAheadAndBinary) {
+    bytes sent(std::begin(pc::TELNET_ACCEPT_NEGOTIATION), std::end(pc::TELNET_ACCEPT_NEGOTIATION));
+    EXPECT_EQ(sent, (bytes{255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0}));
+}
+
+struct DecodeCase {
+    const char* name;
+    bytes wire;
+    bytes data;
+};
+
+TEST(TelnetCodec, DecodeTable) {
+    const DecodeCase cases[] = {
+        {"plain bytes pass", {'h', 'i', 0x00, 0x1B, 0x80}, {'h', 'i', 0x00, 0x1B, 0x80}},
+        {"IAC IAC is one 255", {'a', 255, 255, 'b'}, {'a', 255, 'b'}},
+        {"WILL/WONT/DO/DONT and their option go",
+         {255, 251, 'A', 'x', 255, 252, 1, 255, 253, 'B', 255, 254, 24, 'y'},
+         {'x', 'y'}},
+        {"an option byte of 255 is still the option", {255, 253, 255, 'z'}, {'z'}},
+        {"two-byte commands go", {'a', 255, 241, 255, 249, 255, 246, 'b'}, {'a', 'b'}},
+        {"subnegotiation goes whole", {'a', 255, 250, 24, 0, 'V', 'T', 255, 240, 'b'}, {'a', 'b'}},
+        {"IAC IAC inside a subnegotiation does not end it",
+         {255, 250, 31, 255, 255, 'Q', 255, 240, 'c'},
+         {'c'}},
+        {"a stray IAC inside a subnegotiation does not end it",
+         {255, 250, 31, 255, 'Q', 'R', 255, 240, 'd'},
+         {'d'}},
+        {"CR NUL is CR", {'1', '\r', 0, '2'}, {'1', '\r', '2'}},
+        {"CR LF is CR", {'1', '\r', '\n', '2'}, {'1', '\r', '2'}},
+        {"CR alone is CR", {'\r', 'x', '\r'}, {'\r', 'x', '\r'}},
+        {"CR CR LF is two CRs", {'\r', '\r', '\n'}, {'\r', '\r'}},
+        {"LF and NUL alone are data", {'\n', 0, '\n'}, {'\n', 0, '\n'}},
+        {"only the byte right after CR is swallowed", {'\r', '\n', '\n'}, {'\r', '\n'}},
+        {"a command between CR and LF keeps the LF", {'\r', 255, 241, '\n'}, {'\r', '\n'}},
+    };
+    for (const DecodeCase& c : cases) {
+        pc::TelnetDecoder decoder;
+        EXPECT_EQ(decoded(decoder, c.wire), c.data) << c.name;
+    }
+}
+
+// A read may end anywhere inside a command; the decoder must keep its place.
+TEST(TelnetCodec, DecodeKeepsStateAcrossCalls) {
+    const bytes wire = {'a', 255, 250,  24, 0,   'V',  255,  240, 255, 255, 255,
+                        251, 1,   '\r', 0,  'b', '\r', '\n', 255, 253, 3,   'c'};
+    const bytes data = {'a', 255, '\r', 'b', '\r', 'c'};
+    for (size_t split = 0; split <= wire.size(); ++split) {
+        pc::TelnetDecoder decoder;
+        bytes out = decoded(decoder, bytes(wire.begin(), wire.begin() + long(split)));
+        bytes rest = decoded(decoder, bytes(wire.begin() + long(split), wire.end()));
+        out.insert(out.end(), rest.begin(), rest.end());
+        EXPECT_EQ(out, data) << "split at " << split;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The command line: which options the host takes and what the door gets.
+#include "presentation/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using args = std::vector<std::string>;
+
+CommandLine parsed(const args& words) {
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    argv.push_back(nullptr);
+    return command_line_parse(int(words.size()), argv.data());
+}
+
+struct RunCase {
+    args words;
+    std::string line_choice;
+    bool telnet;
+    args door_args;
+};
+
+TEST(CommandLine, RunTable) {
+    const RunCase cases[] = {
+        {{"tavmer"}, "", false, {"tavmer"}},
+        {{"tavmer", "NODE1.CNF"}, "", false, {"tavmer", "NODE1.CNF"}},
+        {{"tavmer", "NODE1.CNF", "7", "--bogus"},
+         "",
+         false,
+         {"tavmer", "NODE1.CNF", "7", "--bogus"}},
+        {{"tavmer", "--line=fd:3", "A.CNF"}, "fd:3", false, {"tavmer", "A.CNF"}},
+        {{"tavmer", "--line", "stdio", "--telnet"}, "stdio", true, {"tavmer"}},
+        {{"tavmer", "--telnet", "--line=listen:0", "--", "--odd.cnf", "x"},
+         "listen:0",
+         true,
+         {"tavmer", "--odd.cnf", "x"}},
+        {{"tavmer", "--"}, "", false, {"tavmer"}},
+        {{"tavmer", "-"}, "", false, {"tavmer", "-"}},
+        {{"tavmer", "--line=/dev/ttyS1", "--line=stdio"}, "stdio", false, {"tavmer"}},
+        {{"/usr/bin/tavmer", "C.CNF"}, "", false, {"/usr/bin/tavmer", "C.CNF"}},
+    };
+    for (const RunCase& c : cases) {
+        CommandLine result = parsed(c.words);
+        std::string shown = testing::PrintToString(c.words);
+        EXPECT_EQ(result.action, command_action::run) << shown << ": " << result.error;
+        EXPECT_EQ(result.line_choice, c.line_choice) << shown;
+        EXPECT_EQ(result.telnet, c.telnet) << shown;
+        EXPECT_EQ(result.door_args, c.door_args) << shown;
+    }
+}
+
+struct StopCase {
+    args words;
+    command_action action;
+    std::string error;  // a part of it, for errors
+};
+
+TEST(CommandLine, HelpVersionAndErrors) {
+    const StopCase cases[] = {
+        {{"tavmer", "--help"}, command_action::help, ""},
+        {{"tavmer", "--version", "X.CNF"}, command_action::version, ""},
+        {{"tavmer", "--line=stdio", "--help"}, command_action::help, ""},
+        {{"tavmer", "--bogus"}, command_action::error, "unknown option '--bogus'"},
+        {{"tavmer", "-x", "A.CNF"}, command_action::error, "unknown option '-x'"},
+        {{"tavmer", "--telnet=yes"}, command_action::error, "unknown option '--telnet=yes'"},
+        {{"tavmer", "--lines=stdio"}, command_action::error, "unknown option"},
+        {{"tavmer", "--line="}, command_action::error, "needs a value"},
+        {{"tavmer", "--line"}, command_action::error, "needs a value"},
+    };
+    for (const StopCase& c : cases) {
+        CommandLine result = parsed(c.words);
+        std::string shown = testing::PrintToString(c.words);
+        EXPECT_EQ(result.action, c.action) << shown;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << shown << ": " << result.error;
+        if (c.action == command_action::error) {
+            EXPECT_EQ(result.error.find('\n'), std::string::npos) << shown;
+        }
+    }
+}
+
+}  // namespace
