@@ -35,15 +35,24 @@ int16_t letter_rule(int16_t code) {
 // The sysop's hotkeys; a key not in the table is nothing.
 int16_t hotkey(int16_t code) {
     switch (code) {
-        case KEY_F5: dos_shell(); return KEY_ENTER;
-        case KEY_F8: throw_caller_out();
+        case KEY_F5:
+            dos_shell();
+            return KEY_ENTER;
+        case KEY_F8:
+            throw_caller_out();
         case KEY_F10:
             if (caller_info.chat_mode) return KEY_NONE;
             sysop_chat();
             return KEY_ENTER;
-        case KEY_HOME: status_bar(0); return key_status_page;
-        case KEY_END: status_bar(2); return key_status_page;
-        case KEY_PGDN: status_bar(4); return key_status_page;
+        case KEY_HOME:
+            status_bar(0);
+            return key_status_page;
+        case KEY_END:
+            status_bar(2);
+            return key_status_page;
+        case KEY_PGDN:
+            status_bar(4);
+            return key_status_page;
         // Minutes wrap as the 16-bit field does; no limit is applied.
         case KEY_UP:
             caller_info.time_credit = int16_t(caller_info.time_credit + TIME_STEP_MINUTES);
@@ -51,8 +60,10 @@ int16_t hotkey(int16_t code) {
         case KEY_DOWN:
             caller_info.time_credit = int16_t(caller_info.time_credit - TIME_STEP_MINUTES);
             return KEY_NONE;
-        case key_ctrl_f10: return key_ctrl_f10;
-        default: return KEY_NONE;
+        case key_ctrl_f10:
+            return key_ctrl_f10;
+        default:
+            return KEY_NONE;
     }
 }
 
@@ -87,4 +98,6 @@ int16_t get_key() {
     return hotkey(code);
 }
 
-void wait_for_input() { pc::machine().idle(); }
+void wait_for_input() {
+    pc::machine().idle();
+}

@@ -25,7 +25,9 @@ constexpr int TEXT_BOTTOM_ROW = 22;
 constexpr int LAST_COL = 79;
 constexpr int MODE_MONOCHROME = 7;
 
-bool caller_remote() { return caller_info.local_mode == 0; }
+bool caller_remote() {
+    return caller_info.local_mode == 0;
+}
 
 void to_caller(const char* text) {
     if (caller_remote()) com_puts(text);
@@ -58,7 +60,8 @@ void new_lines(uint8_t count) {
 }
 
 void erase_chars(int16_t count) {
-    for (int i = 0; i < count; ++i) put_both(ERASE_ONE);
+    for (int i = 0; i < count; ++i)
+        put_both(ERASE_ONE);
 }
 
 void put_char_paged(uint8_t c) {
@@ -96,11 +99,14 @@ int delay_ticks(uint16_t count) {
     return 0;
 }
 
-int file_missing(const char* path) { return pc::dos_file_missing(path); }
+int file_missing(const char* path) {
+    return pc::dos_file_missing(path);
+}
 
 char* trim_right(char* text) {
     size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ') --n;
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
     text[n] = '\0';
     return text;
 }

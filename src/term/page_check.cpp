@@ -19,6 +19,13 @@ int16_t line_count = 0;
 
 namespace {
 
+// Set while a line end is being checked. Line ends written from inside that
+// check (a hotkey's messages, or the farewell when the time or the caller's
+// patience runs out at the prompt) still count, but never stop for a prompt
+// of their own: the caller would have to answer it to be let go, and a
+// time-out there would come round again without end.
+bool checking_line_end = false;
+
 constexpr char MORE_ANSI[] =
     "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
     "[\x1b[31mC\x1b[33m]ontinous\x1b[0m ";
@@ -48,9 +55,9 @@ bool more_answer(int16_t key) {
 
 int16_t ask_more() {
     bool redisplay = prompt_style == PROMPT_MORE_REDISPLAY;
-    const char* prompt = redisplay ? (caller_info.ansi_enabled ? MORE_REDISPLAY_ANSI
-                                                              : MORE_REDISPLAY_PLAIN)
-                                   : (caller_info.ansi_enabled ? MORE_ANSI : MORE_PLAIN);
+    const char* prompt =
+        redisplay ? (caller_info.ansi_enabled ? MORE_REDISPLAY_ANSI : MORE_REDISPLAY_PLAIN)
+                  : (caller_info.ansi_enabled ? MORE_ANSI : MORE_PLAIN);
     put_line(prompt, 0, 0);
     int16_t key;
     for (;;) {
@@ -80,9 +87,9 @@ void act_on_answer(int16_t key) {
     }
 }
 
-}  // namespace
-
-void page_check() {
+// One line end: counted, the sysop's keys let through, and at a full page
+// the prompt, unless this check runs inside another.
+void count_line(bool nested) {
     ++line_count;
     pass_sysop_keys();
     if (line_count < caller_info.screen_lines) return;
@@ -95,7 +102,7 @@ void page_check() {
     }
     if (continuous_mode) return;
     caller_info.last_key_time = pc::machine().calendar_time();
-    if (!paging_on) return;
+    if (!paging_on || nested) return;
 
     set_cursor_visible(1);
     if (prompt_style == PROMPT_ANY_KEY)
@@ -103,4 +110,13 @@ void page_check() {
     else
         act_on_answer(ask_more());
     set_cursor_visible(0);
+}
+
+}  // namespace
+
+void page_check() {
+    bool nested = checking_line_end;
+    checking_line_end = true;
+    count_line(nested);
+    checking_line_end = nested;
 }

@@ -13,12 +13,13 @@
 
 namespace {
 
-constexpr char ANY_KEY_ANSI[] =
-    "\x1b[1;33;40mPress [\x1b[31mAny Key\x1b[33m] To Continue\x1b[0m ";
+constexpr char ANY_KEY_ANSI[] = "\x1b[1;33;40mPress [\x1b[31mAny Key\x1b[33m] To Continue\x1b[0m ";
 constexpr char ANY_KEY_PLAIN[] = "Press [Any Key] To Continue ";
 constexpr int16_t ANY_KEY_WIDTH = 28;
 
-bool printable(int16_t key) { return key >= 32 && key <= 126; }
+bool printable(int16_t key) {
+    return key >= 32 && key <= 126;
+}
 
 bool ends_any_key(int16_t key) {
     return printable(key) || key == KEY_ENTER || key == CTRL_X || key == CTRL_K;

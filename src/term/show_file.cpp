@@ -29,7 +29,9 @@ std::string choose_screen(const char* name) {
     return name;
 }
 
-bool abort_key(int16_t key) { return key == CTRL_K || key == CTRL_X; }
+bool abort_key(int16_t key) {
+    return key == CTRL_K || key == CTRL_X;
+}
 
 // The raw poll while a file is written: no hotkeys, no letter rule, no
 // time check. Everything typed is dropped except the abort keys.
