@@ -5,6 +5,7 @@
 #include "pc/ansi_console.h"
 
 #include <algorithm>
+#include <array>
 
 #include "pc/screen.h"
 #include "pc/video.h"
@@ -52,6 +53,15 @@ struct Cursor {
     int row = 0, col = 0;
 };
 
+// A stop every eight columns, as on power-up; programs may set their own.
+using TabStops = std::array<bool, SCREEN_COLS>;
+constexpr TabStops console_default_tabs() {
+    TabStops stops = {};
+    for (int col = TAB_WIDTH; col < SCREEN_COLS; col += TAB_WIDTH)
+        stops[size_t(col)] = true;
+    return stops;
+}
+
 struct Console {
     console_state state = console_state::text;
     int params[CONSOLE_MAX_PARAMS] = {};
@@ -62,6 +72,7 @@ struct Console {
     bool intermediate = false;
     Sgr sgr;
     Cursor saved;
+    TabStops tabs = console_default_tabs();
     console_tap tap = nullptr;
 };
 
@@ -105,9 +116,13 @@ void console_print(uint8_t byte) {
         console_wrap(at);
 }
 
+// The next stop to the right; with none left, the last column.
 void console_tab() {
     Cursor at = console_cursor();
-    console_move(at.row, std::min((at.col / TAB_WIDTH + 1) * TAB_WIDTH, LAST_COL));
+    int col = at.col + 1;
+    while (col < LAST_COL && !console.tabs[size_t(col)])
+        ++col;
+    console_move(at.row, std::min(col, LAST_COL));
 }
 
 void console_control_or_print(uint8_t byte) {
@@ -246,12 +261,34 @@ void console_next_line(int direction) {
     console_move(at.row + direction * console_count(), 0);
 }
 
+// Back to the previous stop, the count times; the first column ends it.
 void console_back_tab() {
     Cursor at = console_cursor();
     int col = at.col;
-    for (int i = 0; i < console_count() && col > 0; ++i)
-        col = (col - 1) / TAB_WIDTH * TAB_WIDTH;
+    for (int i = 0; i < console_count() && col > 0; ++i) {
+        --col;
+        while (col > 0 && !console.tabs[size_t(col)])
+            --col;
+    }
     console_move(at.row, col);
+}
+
+void console_set_tab() {
+    console.tabs[size_t(console_cursor().col)] = true;
+}
+
+// 0 clears the stop at the cursor, 3 every stop.
+void console_clear_tabs() {
+    switch (console.param_count > 0 ? console.params[0] : 0) {
+        case 0:
+            console.tabs[size_t(console_cursor().col)] = false;
+            break;
+        case 3:
+            console.tabs = TabStops{};
+            break;
+        default:
+            break;
+    }
 }
 
 void console_save_cursor() {
@@ -391,8 +428,11 @@ void console_csi(uint8_t final_byte) {
         case 'F':
             console_next_line(-1);
             break;
+        case 'g':
+            console_clear_tabs();
+            break;
         default:
-            break;  // g (tab clear), n (status report) and the rest are ignored
+            break;  // n (status report) and the rest are ignored
     }
 }
 
@@ -447,8 +487,11 @@ void console_escape_byte(uint8_t byte) {
         case '8':
             console_restore_cursor();
             break;
+        case 'H':
+            console_set_tab();
+            break;
         default:
-            break;  // ESC H (set a tab stop) and the rest are dropped
+            break;  // the rest are dropped
     }
 }
 

@@ -92,6 +92,27 @@ TEST_F(AnsiConsoleTest, TextAndCursorMoves) {
         expect_screen(c);
 }
 
+// Programs set their own stops (a pcansi terminal has hts and tbc).
+TEST_F(AnsiConsoleTest, TabStopsSetAndCleared) {
+    const ScreenCase cases[] = {
+        {"ESC H sets a stop", "\x1b[1;4H\x1bH\r\tx", {{0, "   x"}}, 0, 4},
+        {"CSI g clears the stop at the cursor", "\x1b[1;9H\x1b[g\r\t", {}, 0, 16},
+        {"CSI 0 g does the same", "\x1b[1;9H\x1b[0g\r\t", {}, 0, 16},
+        {"CSI 3 g clears every stop", "\x1b[3g\t", {}, 0, 79},
+        {"other CSI g leave the stops", "\x1b[1;9H\x1b[2g\r\t", {}, 0, 8},
+        {"back tab to a stop of its own", "\x1b[3g\x1b[1;6H\x1bH\x1b[1;30H\x1b[Z", {}, 0, 5},
+        {"back tab without stops goes to the first column", "\x1b[3g\x1b[1;30H\x1b[Z", {}, 0, 0},
+    };
+    for (const ScreenCase& c : cases)
+        expect_screen(c);
+
+    // A reset brings back a stop every eight columns.
+    pc::console_write("\x1b[3g");
+    pc::console_reset();
+    pc::console_write("\r\t");
+    EXPECT_EQ(pc::screen().cursor_col, 8);
+}
+
 TEST_F(AnsiConsoleTest, WrapAndScrollAtTheBottom) {
     const std::string eighty(80, 'x');
     const ScreenCase cases[] = {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "pc/host/host_lines.h"
+#include "pc/host/host_shell.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
@@ -157,7 +158,8 @@ Line* HostMachine::open_line(int port_index) {
 }
 
 int HostMachine::run_shell() {
-    return -1;
+    flush_line();  // the caller sees the goodbye before the sysop leaves
+    return host_shell_run();
 }
 
 // In the view's raw mode Ctrl-C is a key like any other, which the door

@@ -1,0 +1,260 @@
+// The sysop's shell end to end: the real door in local mode with a tmux
+// pane as the sysop's terminal, F5 pressed, a real /bin/sh worked in, and
+// the door seen coming back; and a host that hangs up on the door while
+// the sysop is still in the shell.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto SHELL_WAIT = 10s;
+// The pane shows rows without their trailing blanks.
+constexpr const char* PROMPT = "tavsh>";
+constexpr int TEXT_ROWS = 23;
+constexpr int BAR_TOP = 23;
+constexpr int BAR_BOTTOM = 24;
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = SHELL_WAIT) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A zombie counts as gone: nobody may be left to reap it in a container.
+bool process_alive(pid_t pid) {
+    std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+    size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+// One tmux server on a socket of its own, running one 80x25 pane.
+class Pane {
+  public:
+    explicit Pane(const std::string& command) {
+        static int count = 0;
+        socket_ = (fs::temp_directory_path() /
+                   ("tavmer-shell-" + std::to_string(getpid()) + "-" + std::to_string(++count)))
+                      .string();
+        started_ = tmux("new-session -d -x 80 -y 25 " + quoted(command)) == 0;
+    }
+    ~Pane() {
+        tmux("kill-server");
+        std::error_code ignored;
+        fs::remove(socket_, ignored);
+    }
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+
+    bool started() const { return started_; }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> rows;
+        std::istringstream lines(output_of(base() + " capture-pane -p 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);)
+            rows.push_back(line);
+        rows.resize(25);
+        return rows;
+    }
+    std::string row(int index) const { return rows()[size_t(index)]; }
+    // Rows 0 to 22, where the call's text and the shell live.
+    std::string text_area() const {
+        std::string all;
+        auto shown = rows();
+        for (int r = 0; r < TEXT_ROWS; ++r)
+            all += shown[size_t(r)] + "\n";
+        return all;
+    }
+    std::string text() const { return text_area() + row(BAR_TOP) + "\n" + row(BAR_BOTTOM); }
+    void send_keys(const std::string& keys) const { tmux("send-keys " + keys); }
+    // Typed as text, then Enter.
+    void type_line(const std::string& line) const {
+        send_keys("-l " + quoted(line));
+        send_keys("Enter");
+    }
+
+  private:
+    std::string base() const { return "tmux -S " + quoted(socket_) + " -f /dev/null"; }
+    int tmux(const std::string& arguments) const {
+        return std::system((base() + " " + arguments + " >/dev/null 2>&1").c_str());
+    }
+
+    std::string socket_;
+    bool started_ = false;
+};
+
+// A local caller's node, with a shell start-up file that sets a prompt
+// the test can find.
+class ShellNode {
+  public:
+    ShellNode() : node_("COM0:") {
+        node_.write("shellrc", std::string("PS1='") + PROMPT + " '\n");
+        // A short next screen, so that what came before it stays in sight.
+        node_.write("after", "The screen after the shell\r\n");
+        node_.write("LIST", "after 9\r\n");
+    }
+    fs::path path(const std::string& name) const { return fs::path(node_.dir()) / name; }
+    bool has(const std::string& name) const { return fs::exists(path(name)); }
+    std::string read(const std::string& name) const { return file_text(path(name)); }
+
+    // The pane's command: the door with /bin/sh as the user's shell, then
+    // its exit code where the test can read it, then a pause so the pane
+    // stays until the test is done with it.
+    std::string door_command() const {
+        std::string dir = quoted(node_.dir());
+        return "cd " + dir + " && SHELL=/bin/sh HOME=" + dir +
+               " ENV=" + quoted(path("shellrc").string()) +
+               " LC_ALL=C.UTF-8 sh -c 'echo $$ > door.pid; exec \"$0\"' " + quoted(TAVMER_BINARY) +
+               "; echo $? > exit.code; sleep 600";
+    }
+
+  private:
+    e2e::Node node_;
+};
+
+class ShellE2e : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(pane_.started());
+        ASSERT_TRUE(wait_for([&] { return contains(pane_.text(), "Press [Any Key]"); }))
+            << pane_.text();
+        bar_top_ = pane_.row(BAR_TOP);
+        bar_bottom_ = pane_.row(BAR_BOTTOM);
+        ASSERT_TRUE(contains(bar_bottom_, "[End]=Keys")) << pane_.text();
+    }
+
+    // F5 at the any-key prompt: the door says goodbye and the shell prompts.
+    void enter_shell() {
+        pane_.send_keys("F5");
+        ASSERT_TRUE(wait_for([&] { return contains(pane_.text_area(), PROMPT); })) << pane_.text();
+        EXPECT_TRUE(contains(pane_.text_area(), "Sam Has Exited To Dos, Please Wait ..."))
+            << pane_.text();
+    }
+
+    void expect_bar_untouched() {
+        EXPECT_EQ(pane_.row(BAR_TOP), bar_top_) << pane_.text();
+        EXPECT_EQ(pane_.row(BAR_BOTTOM), bar_bottom_) << pane_.text();
+    }
+
+    ShellNode node_;
+    Pane pane_{node_.door_command()};
+    std::string bar_top_, bar_bottom_;
+};
+
+TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
+    enter_shell();
+
+    // The shell sees a pcansi terminal of the text area's size, its output
+    // scrolls rows 0 to 22 only, and the bar stays as it was.
+    pane_.type_line(
+        "echo \"term=$TERM size=$(stty size)\"; seq 1 40; cd /; echo hello-from-$((6*7))");
+    ASSERT_TRUE(wait_for([&] { return contains(pane_.text_area(), "hello-from-42"); }))
+        << pane_.text();
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(TEXT_ROWS - 1), PROMPT); }))
+        << pane_.text();
+    expect_bar_untouched();
+    pane_.type_line("clear; echo \"term=$TERM size=$(stty size)\"");
+    ASSERT_TRUE(wait_for([&] { return contains(pane_.row(0), "term=pcansi size=23 80"); }))
+        << pane_.text();
+
+    // UTF-8 text becomes its CP437 glyph (an arrow that is ESC on the PC
+    // cannot be shown), bytes that are not UTF-8 are CP437 already, and in
+    // the alternate set even bytes that would make UTF-8 stay CP437.
+    pane_.type_line(
+        "printf 'utf8=\\342\\225\\224\\342\\206\\220 raw=\\311\\315 "
+        "acs=\\033[12m\\304\\277\\033[10m\\304\\277 end\\n'");
+    EXPECT_TRUE(wait_for([&] {
+        return contains(pane_.text_area(), "utf8=\u2554? raw=\u2554\u2550 acs=\u2500\u2510? end");
+    })) << pane_.text();
+
+    // The sysop's keys reach the shell's programs as typed, and the cursor
+    // keys in the form a pcansi program knows.
+    pane_.type_line("od -c");
+    pane_.send_keys("Up a Enter C-d");
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.text_area(), "033   [   A   a  \\n"); }))
+        << pane_.text();
+
+    // Back in the door: its directory is its own again (the next screen is
+    // found), the bar shows page 0 and the any-key prompt ended as Enter.
+    pane_.type_line("exit");
+    ASSERT_TRUE(wait_for([&] { return contains(pane_.text_area(), "I'm Back!"); })) << pane_.text();
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.text_area(), "The screen after the shell"); }))
+        << pane_.text();
+    EXPECT_FALSE(contains(pane_.text_area(), PROMPT)) << pane_.text();
+    EXPECT_TRUE(contains(pane_.row(BAR_TOP), "(Local) Lin Line")) << pane_.text();
+    EXPECT_TRUE(contains(pane_.row(BAR_BOTTOM), "[End]=Keys")) << pane_.text();
+
+    pane_.send_keys("F8");
+    ASSERT_TRUE(wait_for([&] {
+        return node_.has("exit.code") && !node_.read("exit.code").empty();
+    })) << pane_.text();
+    EXPECT_EQ(node_.read("exit.code"), "0\n");
+}
+
+// The BBS gives up on the door while the sysop is in the shell: the shell
+// and what runs in it are hung up and the door ends at once.
+TEST_F(ShellE2e, host_hang_up_ends_the_shell_and_the_door) {
+    enter_shell();
+    pane_.type_line("sh -c 'echo $$ > job.pid; exec sleep 300'");
+    ASSERT_TRUE(wait_for([&] { return node_.has("job.pid") && !node_.read("job.pid").empty(); }));
+    pid_t job = pid_t(std::stol(node_.read("job.pid")));
+    pid_t door = pid_t(std::stol(node_.read("door.pid")));
+
+    ASSERT_EQ(kill(door, SIGTERM), 0) << std::strerror(errno);
+    EXPECT_TRUE(wait_for([&] { return node_.has("exit.code"); }, 5s)) << pane_.text();
+    EXPECT_TRUE(wait_for([&] { return !process_alive(job); }, 5s))
+        << "the job in the shell outlived the door";
+}
+
+}  // namespace
