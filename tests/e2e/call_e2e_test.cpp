@@ -18,14 +18,21 @@ constexpr milliseconds CALL_LIMIT{20000};
 std::string door_sys(const std::string& graphics) {
     // The long form: line 42 carries no credit, line 40 keeps the node.
     const char* lines[] = {
-        "COM1:", "38400", "8", "3", "N", "Y", "Y", "Y", "Y", "Pat Caller", "Lakeside",
-        "555-0101", "555-0102", "pw", "50", "12", "12/22/26", "0", "60", graphics.c_str(), "24",
-        "Y", "1", "1", "12/31/27", "0", "Y", "0", "0", "0", "0", "9999", "bbs", "bbs/gen",
-        "Sam Sysop", "x", "x", "x", "x", "Y", "0", "0", "x", "x", "x", "0", "0", "0", "0", "x",
-        "0", "0",
+        "COM1:",    "38400",    "8",        "3",       "N",
+        "Y",        "Y",        "Y",        "Y",       "Pat Caller",
+        "Lakeside", "555-0101", "555-0102", "pw",      "50",
+        "12",       "12/22/26", "0",        "60",      graphics.c_str(),
+        "24",       "Y",        "1",        "1",       "12/31/27",
+        "0",        "Y",        "0",        "0",       "0",
+        "0",        "9999",     "bbs",      "bbs/gen", "Sam Sysop",
+        "x",        "x",        "x",        "x",       "Y",
+        "0",        "0",        "x",        "x",       "x",
+        "0",        "0",        "0",        "0",       "x",
+        "0",        "0",
     };
     std::string text;
-    for (const char* line : lines) text += std::string(line) + "\r\n";
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
     return text;
 }
 
@@ -55,13 +62,15 @@ struct Call {
 
 std::string erase(int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += "\b \b";
+    for (int i = 0; i < n; ++i)
+        text += "\b \b";
     return text;
 }
 
 TEST(CallEndToEnd, ListModeFromWelcomeToFarewell) {
     Call call;
-    call.node.write("TAVMER.CNF", "drop\r\nLoopback BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n");
+    call.node.write("TAVMER.CNF",
+                    "drop\r\nLoopback BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n");
     call.node.write("drop/DOOR.SYS", door_sys("NG"));
     call.node.write("welcome", "Hello caller\r\n");
     call.node.write("one", "Screen one\r\n");
@@ -96,7 +105,8 @@ TEST(CallEndToEnd, ListModeFromWelcomeToFarewell) {
 
 TEST(CallEndToEnd, MenuModeChoosesAScreenThenLeaves) {
     Call call;
-    call.node.write("TAVMER.CNF", "drop\r\nLoopback BBS\r\n0\r\n4\r\n3E8\r\n2\r\nLIST\r\n0\r\n0\r\n");
+    call.node.write("TAVMER.CNF",
+                    "drop\r\nLoopback BBS\r\n0\r\n4\r\n3E8\r\n2\r\nLIST\r\n0\r\n0\r\n");
     call.node.write("drop/DOOR.SYS", door_sys("GR"));
     call.node.write("welcome", "Hello caller\r\n");
     call.node.write("tavlist", "plain menu\r\n");

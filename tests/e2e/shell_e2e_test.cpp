@@ -20,56 +20,28 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/tmux_pane.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::contains;
+using e2e::quoted;
+using e2e::wait_for;
+using Pane = e2e::TmuxPane;
 
-constexpr auto SHELL_WAIT = 10s;
 // The pane shows rows without their trailing blanks.
 constexpr const char* PROMPT = "tavsh>";
 constexpr int TEXT_ROWS = 23;
 constexpr int BAR_TOP = 23;
 constexpr int BAR_BOTTOM = 24;
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = SHELL_WAIT) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 // A zombie counts as gone: nobody may be left to reap it in a container.
@@ -79,59 +51,14 @@ bool process_alive(pid_t pid) {
     return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
 }
 
-// One tmux server on a socket of its own, running one 80x25 pane.
-class Pane {
-  public:
-    explicit Pane(const std::string& command) {
-        static int count = 0;
-        socket_ = (fs::temp_directory_path() /
-                   ("tavmer-shell-" + std::to_string(getpid()) + "-" + std::to_string(++count)))
-                      .string();
-        started_ = tmux("new-session -d -x 80 -y 25 " + quoted(command)) == 0;
-    }
-    ~Pane() {
-        tmux("kill-server");
-        std::error_code ignored;
-        fs::remove(socket_, ignored);
-    }
-    Pane(const Pane&) = delete;
-    Pane& operator=(const Pane&) = delete;
-
-    bool started() const { return started_; }
-    std::vector<std::string> rows() const {
-        std::vector<std::string> rows;
-        std::istringstream lines(output_of(base() + " capture-pane -p 2>/dev/null"));
-        for (std::string line; std::getline(lines, line);)
-            rows.push_back(line);
-        rows.resize(25);
-        return rows;
-    }
-    std::string row(int index) const { return rows()[size_t(index)]; }
-    // Rows 0 to 22, where the call's text and the shell live.
-    std::string text_area() const {
-        std::string all;
-        auto shown = rows();
-        for (int r = 0; r < TEXT_ROWS; ++r)
-            all += shown[size_t(r)] + "\n";
-        return all;
-    }
-    std::string text() const { return text_area() + row(BAR_TOP) + "\n" + row(BAR_BOTTOM); }
-    void send_keys(const std::string& keys) const { tmux("send-keys " + keys); }
-    // Typed as text, then Enter.
-    void type_line(const std::string& line) const {
-        send_keys("-l " + quoted(line));
-        send_keys("Enter");
-    }
-
-  private:
-    std::string base() const { return "tmux -S " + quoted(socket_) + " -f /dev/null"; }
-    int tmux(const std::string& arguments) const {
-        return std::system((base() + " " + arguments + " >/dev/null 2>&1").c_str());
-    }
-
-    std::string socket_;
-    bool started_ = false;
-};
+// Rows 0 to 22, where the call's text and the shell live.
+std::string text_area(const Pane& pane) {
+    std::string all;
+    auto shown = pane.rows();
+    for (int r = 0; r < TEXT_ROWS; ++r)
+        all += shown[size_t(r)] + "\n";
+    return all;
+}
 
 // A local caller's node, with a shell start-up file that sets a prompt
 // the test can find.
@@ -165,7 +92,7 @@ class ShellNode {
 class ShellE2e : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (!e2e::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(pane_.started());
         ASSERT_TRUE(wait_for([&] { return contains(pane_.text(), "Press [Any Key]"); }))
             << pane_.text();
@@ -177,8 +104,8 @@ class ShellE2e : public ::testing::Test {
     // F5 at the any-key prompt: the door says goodbye and the shell prompts.
     void enter_shell() {
         pane_.send_keys("F5");
-        ASSERT_TRUE(wait_for([&] { return contains(pane_.text_area(), PROMPT); })) << pane_.text();
-        EXPECT_TRUE(contains(pane_.text_area(), "Sam Has Exited To Dos, Please Wait ..."))
+        ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), PROMPT); })) << pane_.text();
+        EXPECT_TRUE(contains(text_area(pane_), "Sam Has Exited To Dos, Please Wait ..."))
             << pane_.text();
     }
 
@@ -188,7 +115,7 @@ class ShellE2e : public ::testing::Test {
     }
 
     ShellNode node_;
-    Pane pane_{node_.door_command()};
+    Pane pane_{node_.door_command(), 80, 25};
     std::string bar_top_, bar_bottom_;
 };
 
@@ -199,7 +126,7 @@ TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
     // scrolls rows 0 to 22 only, and the bar stays as it was.
     pane_.type_line(
         "echo \"term=$TERM size=$(stty size)\"; seq 1 40; cd /; echo hello-from-$((6*7))");
-    ASSERT_TRUE(wait_for([&] { return contains(pane_.text_area(), "hello-from-42"); }))
+    ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "hello-from-42"); }))
         << pane_.text();
     EXPECT_TRUE(wait_for([&] { return contains(pane_.row(TEXT_ROWS - 1), PROMPT); }))
         << pane_.text();
@@ -215,23 +142,23 @@ TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
         "printf 'utf8=\\342\\225\\224\\342\\206\\220 raw=\\311\\315 "
         "acs=\\033[12m\\304\\277\\033[10m\\304\\277 end\\n'");
     EXPECT_TRUE(wait_for([&] {
-        return contains(pane_.text_area(), "utf8=\u2554? raw=\u2554\u2550 acs=\u2500\u2510? end");
+        return contains(text_area(pane_), "utf8=\u2554? raw=\u2554\u2550 acs=\u2500\u2510? end");
     })) << pane_.text();
 
     // The sysop's keys reach the shell's programs as typed, and the cursor
     // keys in the form a pcansi program knows.
     pane_.type_line("od -c");
     pane_.send_keys("Up a Enter C-d");
-    EXPECT_TRUE(wait_for([&] { return contains(pane_.text_area(), "033   [   A   a  \\n"); }))
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "033   [   A   a  \\n"); }))
         << pane_.text();
 
     // Back in the door: its directory is its own again (the next screen is
     // found), the bar shows page 0 and the any-key prompt ended as Enter.
     pane_.type_line("exit");
-    ASSERT_TRUE(wait_for([&] { return contains(pane_.text_area(), "I'm Back!"); })) << pane_.text();
-    EXPECT_TRUE(wait_for([&] { return contains(pane_.text_area(), "The screen after the shell"); }))
+    ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "The screen after the shell"); }))
         << pane_.text();
-    EXPECT_FALSE(contains(pane_.text_area(), PROMPT)) << pane_.text();
+    EXPECT_FALSE(contains(text_area(pane_), PROMPT)) << pane_.text();
     EXPECT_TRUE(contains(pane_.row(BAR_TOP), "(Local) Lin Line")) << pane_.text();
     EXPECT_TRUE(contains(pane_.row(BAR_BOTTOM), "[End]=Keys")) << pane_.text();
 

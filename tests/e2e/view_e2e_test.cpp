@@ -20,12 +20,18 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/tmux_pane.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::contains;
+using e2e::output_of;
+using e2e::quoted;
+using e2e::tmux_installed;
+using e2e::wait_for;
+using Pane = e2e::TmuxPane;
 using namespace std::chrono_literals;
-
-constexpr auto VIEW_WAIT = 10s;
 
 // A node directory of a local caller: the configuration, DOOR.SYS with
 // line 1 COM0:, a welcome screen and a list of one more screen.
@@ -126,98 +132,6 @@ class LocalNode {
 
     fs::path path_;
 };
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
-bool tmux_installed() {
-    return std::system("tmux -V >/dev/null 2>&1") == 0;
-}
-
-// One tmux server of its own, on a socket of its own, running one pane of
-// the given size.
-class Pane {
-  public:
-    Pane(const std::string& command, int cols, int rows) {
-        static int count = 0;
-        socket_ = (fs::temp_directory_path() /
-                   ("tavmer-view-" + std::to_string(getpid()) + "-" + std::to_string(++count)))
-                      .string();
-        started_ = tmux("new-session -d -x " + std::to_string(cols) + " -y " +
-                        std::to_string(rows) + " " + quoted(command)) == 0;
-    }
-    ~Pane() {
-        tmux("kill-server");
-        std::error_code ignored;
-        fs::remove(socket_, ignored);
-    }
-    Pane(const Pane&) = delete;
-    Pane& operator=(const Pane&) = delete;
-
-    bool started() const { return started_; }
-    // The pane's rows as text; with_attributes adds the SGR sequences.
-    std::vector<std::string> rows(bool with_attributes = false) const {
-        std::string text = output_of(base() + " capture-pane -p" + (with_attributes ? " -e" : "") +
-                                     " 2>/dev/null");
-        std::vector<std::string> rows;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            rows.push_back(line);
-        return rows;
-    }
-    std::string row(int index, bool with_attributes = false) const {
-        auto all = rows(with_attributes);
-        return index < int(all.size()) ? all[size_t(index)] : std::string();
-    }
-    std::string text() const {
-        std::string all;
-        for (const std::string& r : rows())
-            all += r + "\n";
-        return all;
-    }
-    void send_keys(const std::string& keys) const { tmux("send-keys " + keys); }
-    void resize(int cols, int rows) const {
-        tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
-    }
-
-  private:
-    std::string base() const { return "tmux -S " + quoted(socket_) + " -f /dev/null"; }
-    int tmux(const std::string& arguments) const {
-        return std::system((base() + " " + arguments + " >/dev/null 2>&1").c_str());
-    }
-
-    std::string socket_;
-    bool started_ = false;
-};
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = VIEW_WAIT) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The pane's command: the door in the node, then its exit code and the
 // terminal's settings written where the test can read them, then a pause
