@@ -76,13 +76,14 @@ class ShellNode {
 
     // The pane's command: the door with /bin/sh as the user's shell, then
     // its exit code where the test can read it, then a pause so the pane
-    // stays until the test is done with it.
+    // stays until the test is done with it. The door inherits descriptor 7
+    // open, as it may inherit the caller's line from a BBS.
     std::string door_command() const {
         std::string dir = quoted(node_.dir());
         return "cd " + dir + " && SHELL=/bin/sh HOME=" + dir +
                " ENV=" + quoted(path("shellrc").string()) +
-               " LC_ALL=C.UTF-8 sh -c 'echo $$ > door.pid; exec \"$0\"' " + quoted(TAVMER_BINARY) +
-               "; echo $? > exit.code; sleep 600";
+               " LC_ALL=C.UTF-8 sh -c 'exec 7</dev/null; echo $$ > door.pid; exec \"$0\"' " +
+               quoted(TAVMER_BINARY) + "; echo $? > exit.code; sleep 600";
     }
 
   private:
@@ -122,11 +123,13 @@ class ShellE2e : public ::testing::Test {
 TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
     enter_shell();
 
-    // The shell sees a pcansi terminal of the text area's size, its output
-    // scrolls rows 0 to 22 only, and the bar stays as it was.
+    // The shell sees a pcansi terminal of the text area's size and none of
+    // the door's descriptors, its output scrolls rows 0 to 22 only, and the
+    // bar stays as it was.
     pane_.type_line(
-        "echo \"term=$TERM size=$(stty size)\"; seq 1 40; cd /; echo hello-from-$((6*7))");
-    ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "hello-from-42"); }))
+        "echo \"term=$TERM size=$(stty size)\"; seq 1 40; cd /; [ -e /proc/$$/fd/7 ]; "
+        "echo hello-from-$((6*7))-fd7-$?");
+    ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "hello-from-42-fd7-1"); }))
         << pane_.text();
     EXPECT_TRUE(wait_for([&] { return contains(pane_.row(TEXT_ROWS - 1), PROMPT); }))
         << pane_.text();

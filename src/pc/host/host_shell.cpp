@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -42,6 +43,9 @@ constexpr unsigned short SHELL_COLS = 80;
 constexpr const char* SHELL_TERM = "pcansi";
 constexpr const char* SHELL_FALLBACK = "/bin/sh";
 constexpr int SHELL_EXEC_FAILED = 127;
+constexpr int FIRST_OTHER_FD = 3;
+// Where closing one at a time stops when the limit cannot be read.
+constexpr int SHELL_FD_LIMIT_FALLBACK = 1024;
 
 constexpr size_t SHELL_READ_SIZE = 4096;
 // Keys the shell has not taken yet; past this the sysop's terminal waits.
@@ -61,6 +65,7 @@ struct ShellCommand {
     std::string fallback_login_name;  // for /bin/sh, when the first cannot start
     std::vector<std::string> environment;
     std::vector<char*> envp;
+    int fd_limit = SHELL_FD_LIMIT_FALLBACK;  // one past the highest descriptor
 };
 
 struct ShellChild {
@@ -94,14 +99,21 @@ void shell_command(ShellCommand& command) {
     for (std::string& entry : command.environment)
         command.envp.push_back(entry.data());
     command.envp.push_back(nullptr);
+    long open_max = sysconf(_SC_OPEN_MAX);
+    if (open_max > 0) command.fd_limit = int(std::min(open_max, long(INT_MAX)));
 }
 
 // Every descriptor but the standard three and the one that reports a
 // failed exec: the caller's line and the door's own must not live on in
 // what the sysop starts.
-void shell_close_others(int keep) {
-    syscall(SYS_close_range, 3U, unsigned(keep - 1), 0U);
-    syscall(SYS_close_range, unsigned(keep + 1), UINT_MAX, 0U);
+void shell_close_others(int keep, int limit) {
+    bool closed = syscall(SYS_close_range, unsigned(keep + 1), UINT_MAX, 0U) == 0;
+    if (closed && keep > FIRST_OTHER_FD)
+        closed = syscall(SYS_close_range, unsigned(FIRST_OTHER_FD), unsigned(keep - 1), 0U) == 0;
+    if (closed) return;
+    // Kernels before 5.9 have no close_range: one at a time, then.
+    for (int fd = FIRST_OTHER_FD; fd < limit; ++fd)
+        if (fd != keep) close(fd);
 }
 
 [[noreturn]] void shell_exec(ShellCommand& command, int report) {
@@ -111,7 +123,7 @@ void shell_close_others(int keep) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    shell_close_others(report);
+    shell_close_others(report, command.fd_limit);
 
     char* argv[] = {command.login_name.data(), nullptr};
     execve(command.path.c_str(), argv, command.envp.data());
