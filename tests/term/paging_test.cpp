@@ -328,6 +328,39 @@ TEST(TermPaging, ShellFromMorePromptCountsAsEnter) {
                                   "L7\r\n\r\n\r\n" + ANY_KEY_ANSI));
 }
 
+TEST(TermPaging, SysopKeysAtMorePrompt) {
+    // A status page drawn at the prompt is for the sysop alone: the prompt
+    // stays up for the caller's answer, here N. A chat started there counts
+    // as Enter once it ends, so the next page follows unasked.
+    struct Case {
+        const char* name;
+        std::function<void(Script&)> press;
+        std::string between;  // what the caller gets between prompt and erase
+        std::string after;    // from the erase to the display's end
+    };
+    const Case cases[] = {
+        {"Home, End, PgDn",
+         [](Script& s) { s.sysop_home().sysop_end().sysop_pgdn().wait(2).caller_sends("N"); }, "",
+         "\r\n\r\n"},
+        {"F10", [](Script& s) { s.sysop_f10().expect_caller("Hi, This Is").sysop_key(27, 0x01); },
+         GREEN + "\r\n\r\nHi, This Is Sam\r\n\x07\r\n" + GREEN + YELLOW, lines(4, 4) + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Caller caller;
+        caller.screen_lines = 3;
+        Script script;
+        script.expect_caller("]edisplay");
+        c.press(script);
+        script.expect_caller("To Continue").caller_sends(" ");
+        ScenarioResult r = run_door(welcome_node(lines(1, 4), caller), script);
+        EXPECT_TRUE(ended_with(r, 0));
+        std::string display = "\r\n" + YELLOW + lines(1, 3) + MORE_REDISPLAY_ANSI + c.between +
+                              "\x1b[45D\x1b[K" + YELLOW + c.after;
+        EXPECT_TRUE(caller_began_with(r, up_to_first_any_key(true, display)));
+    }
+}
+
 TEST(TermPaging, DoorLeavesFromMorePromptOnShortScreens) {
     // The way out from a MORE prompt writes a few line ends of its own; on
     // a short screen they fill a page while the display is still on. They
