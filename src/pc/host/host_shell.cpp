@@ -30,6 +30,8 @@
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/screen.h"
+#include "pc/video.h"
 
 extern char** environ;
 
@@ -41,6 +43,8 @@ namespace {
 constexpr unsigned short SHELL_ROWS = 23;
 constexpr unsigned short SHELL_COLS = 80;
 constexpr const char* SHELL_TERM = "pcansi";
+constexpr uint8_t SHELL_CURSOR_START = 6;
+constexpr uint8_t SHELL_CURSOR_END = 7;
 constexpr const char* SHELL_FALLBACK = "/bin/sh";
 constexpr int SHELL_EXEC_FAILED = 127;
 constexpr int FIRST_OTHER_FD = 3;
@@ -325,8 +329,14 @@ int host_shell_run() {
     view_refresh();  // the goodbye the door has just written
     ShellChild child;
     if (!shell_spawn(child)) return -1;
+    // F5 may come while a screen is written with the cursor hidden; the
+    // sysop types into the shell with it shown, as on a fresh console.
+    Screen& shown = screen();
+    uint8_t start = shown.cursor_start, end = shown.cursor_end;
+    video_set_cursor_shape(SHELL_CURSOR_START, SHELL_CURSOR_END);
     int status =
         shell_relay(child) == shell_end::exited ? shell_finish(child) : shell_hang_up(child);
+    video_set_cursor_shape(start, end);
     if (child.pidfd >= 0) close(child.pidfd);
     close(child.master);
     return status;
