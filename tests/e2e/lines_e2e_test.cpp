@@ -6,13 +6,16 @@
 #include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -233,6 +236,50 @@ TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
     EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got)) << got;
 }
 
+// A host may give up on the node before a telnet caller has come; the
+// signal may well arrive between the announcement and the wait itself.
+TEST(TelnetLine, ATerminationBeforeTheCallerComesEndsTheDoor) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        e2e::Node node;
+        e2e::Door door(node, {"--line=listen:0"}, {});
+        ASSERT_TRUE(door.stderr_until("tavmer: listening on", DOOR_WAIT));
+        kill(door.pid(), SIGTERM);
+        EXPECT_EQ(door.wait_exit(5s), 1) << door.stderr_text();
+    }
+}
+
+// With the caller on standard output, what the door says before its
+// console is up is the sysop's, on standard error.
+TEST(StdioLine, EarlyMessagesGoToStandardErrorNotToTheCaller) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool remove_door_sys;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no configuration file",
+         {"--line=stdio", "MISSING.CNF"},
+         false,
+         "\n\nCould Not Read MISSING.CNF\n"},
+        {"no DOOR.SYS", {"--line=stdio"}, true, "\n\nCould Not Read DOOR.SYS\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Node node;
+        if (c.remove_door_sys) std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        e2e::Door door(node, c.args, {{STDOUT_FILENO, out[1]}});
+        close(out[1]);
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);
+        EXPECT_EQ(e2e::read_for(out[0], 100ms), "");
+        close(out[0]);
+        EXPECT_NE(door.stderr_text().find(c.told), std::string::npos) << door.stderr_text();
+    }
+}
+
 // The door's machine is up, its signal handlers with it, once it holds the
 // wake-up eventfd it makes right after installing them.
 bool machine_is_up(pid_t pid) {
@@ -317,6 +364,104 @@ TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
     EXPECT_LT(waited, 75s);
 }
 
+// The sysop's terminal: a pty the door has as standard input and output,
+// whose screen output is taken all the time so that the door never waits
+// on it.
+class SysopTerminal {
+  public:
+    SysopTerminal() {
+        winsize size = {25, 80, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        tcgetattr(slave_, &cooked_);
+        drain_ = std::thread([this] {
+            while (!stop_.load())
+                e2e::read_for(master_, 20ms);
+        });
+    }
+    ~SysopTerminal() {
+        stop_.store(true);
+        if (drain_.joinable()) drain_.join();
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+    SysopTerminal(const SysopTerminal&) = delete;
+    SysopTerminal& operator=(const SysopTerminal&) = delete;
+
+    int slave() const { return slave_; }
+    const termios& cooked() const { return cooked_; }
+    // The door's view has taken the terminal over.
+    bool becomes_raw() const {
+        auto deadline = std::chrono::steady_clock::now() + DOOR_WAIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            termios now = {};
+            if (tcgetattr(slave_, &now) == 0 && (now.c_lflag & ICANON) == 0) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    termios cooked_ = {};
+    std::atomic<bool> stop_{false};
+    std::thread drain_;
+};
+
+// However the door ends, the sysop gets the terminal back as it was.
+TEST(SysopTerminalLine, IsRestoredOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the caller hangs up
+        int status;  // -1: the door dies of the signal
+    };
+    const Case cases[] = {
+        {"the caller hangs up", 0, LOST_CARRIER_STATUS},
+        {"SIGHUP", SIGHUP, LOST_CARRIER_STATUS},
+        {"SIGTERM", SIGTERM, LOST_CARRIER_STATUS},
+        {"SIGINT from outside", SIGINT, LOST_CARRIER_STATUS},
+        {"a crash", SIGSEGV, -1},
+        {"an abort", SIGABRT, -1},
+    };
+    // The view needs a terminal type; a crash must leave no core behind.
+    setenv("TERM", "xterm", 0);
+    rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Node node;
+        SysopTerminal terminal;
+        ASSERT_GE(terminal.slave(), 0);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        Caller caller;
+        caller.door = std::make_unique<e2e::Door>(
+            node, std::vector<std::string>{"--line=fd:3"},
+            std::vector<e2e::ChildFd>{
+                {STDIN_FILENO, terminal.slave()}, {STDOUT_FILENO, terminal.slave()}, {3, ends[1]}});
+        close(ends[1]);
+        caller.from_door = caller.to_door = ends[0];
+        ASSERT_TRUE(terminal.becomes_raw());
+        std::string got;
+        ASSERT_TRUE(caller.take_until(ANY_KEY_PROMPT, got));
+
+        if (c.signal == 0) {
+            caller.send(" ");
+            caller.hang_up();
+        } else {
+            kill(caller.door->pid(), c.signal);
+        }
+        EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), c.status);
+        termios after = {};
+        ASSERT_EQ(tcgetattr(terminal.slave(), &after), 0);
+        EXPECT_EQ(after.c_lflag, terminal.cooked().c_lflag);
+        EXPECT_EQ(after.c_iflag, terminal.cooked().c_iflag);
+        EXPECT_EQ(after.c_oflag, terminal.cooked().c_oflag);
+    }
+}
+
 struct ExitCase {
     std::vector<std::string> args;
     int status;
@@ -361,54 +506,91 @@ TEST(CommandLine, AnswersAndRefusalsBeforeTheDoor) {
     close(out[0]);
 }
 
-// The door tells the sysop it cannot open the port and ends with 1.
+// The door tells the sysop it cannot open the port and ends with 1. A
+// descriptor the host did not pass is not one of the door's own that came
+// to have its number (3 is the first the door takes for itself).
 TEST(CallerLine, OneThatCannotBeOpenedEndsTheDoorWithOne) {
-    for (const char* line : {"--line=/nonexistent/ttyS9", "--line=fd:57"}) {
+    for (const char* line : {"--line=/nonexistent/ttyS9", "--line=fd:57", "--line=fd:3"}) {
         e2e::Node node;
         e2e::Door door(node, {line}, {});
         EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1) << line << door.stderr_text();
     }
 }
 
+// DOOR.SYS with one line (from 1) replaced.
+void set_door_sys_line(const e2e::Node& node, size_t number, const std::string& value) {
+    std::ifstream in(node.dir() + "/drop/DOOR.SYS", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    for (size_t line = 1; line < number; ++line)
+        start = text.find("\r\n", start) + 2;
+    text.replace(start, text.find("\r\n", start) - start, value);
+    node.write("drop/DOOR.SYS", text);
+}
+
 // A terminal device named by path is made raw for the call and handed back
-// as it was, except that closing it no longer hangs up. A pty has no modem
-// lines, so its carrier is the other side being there.
+// as it was, except that closing it no longer hangs up. A speed of the
+// door's table brings 8N1 with it; any other leaves speed and character
+// format as the BBS set them. A pty has no modem lines, so its carrier is
+// the other side being there.
 TEST(SerialDeviceLine, IsRawDuringTheCallAndPutBackWithoutHangUp) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    termios before = {};
-    tcgetattr(slave, &before);
-    before.c_lflag |= ICANON | ECHO;
-    before.c_oflag |= OPOST | ONLCR;
-    before.c_cflag |= HUPCL;
-    tcsetattr(slave, TCSANOW, &before);
-    tcgetattr(slave, &before);
+    struct Case {
+        const char* locked_speed;  // DOOR.SYS line 5
+        speed_t speed;
+        bool format_kept;
+    };
+    const Case cases[] = {
+        {"38400", B38400, false},
+        {"57600", B9600, true},
+    };
+    const tcflag_t FORMAT = CSIZE | PARENB | CSTOPB;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("locked speed ") + c.locked_speed);
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        termios before = {};
+        tcgetattr(slave, &before);
+        before.c_lflag |= ICANON | ECHO;
+        before.c_oflag |= OPOST | ONLCR;
+        // A pty keeps only 8 data bits without parity; two stop bits show
+        // whose format it is.
+        before.c_cflag |= HUPCL | CSTOPB;
+        cfsetispeed(&before, B9600);
+        cfsetospeed(&before, B9600);
+        tcsetattr(slave, TCSANOW, &before);
+        tcgetattr(slave, &before);
+        ASSERT_NE(before.c_cflag & CSTOPB, 0u);
 
-    e2e::Node node;
-    e2e::Door door(node, {std::string("--line=") + ttyname(slave)}, {});
-    std::string got;
-    // Raw output: the screen's CR LF arrives as it is, not as CR CR LF.
-    ASSERT_TRUE(e2e::read_until(master, got, ANY_KEY_PROMPT, DOOR_WAIT)) << door.stderr_text();
-    EXPECT_EQ(e2e::count_of(got, WELCOME_END), 1) << got;
-    termios during = {};
-    tcgetattr(slave, &during);
-    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
-    EXPECT_EQ(during.c_oflag & OPOST, 0u);
-    EXPECT_EQ(during.c_cflag & (CSIZE | PARENB | CSTOPB | HUPCL), tcflag_t(CS8));
+        e2e::Node node;
+        set_door_sys_line(node, 5, c.locked_speed);
+        e2e::Door door(node, {std::string("--line=") + ttyname(slave)}, {});
+        std::string got;
+        // Raw output: the screen's CR LF arrives as it is, not as CR CR LF.
+        ASSERT_TRUE(e2e::read_until(master, got, ANY_KEY_PROMPT, DOOR_WAIT)) << door.stderr_text();
+        EXPECT_EQ(e2e::count_of(got, WELCOME_END), 1) << got;
+        termios during = {};
+        tcgetattr(slave, &during);
+        EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_EQ(during.c_oflag & OPOST, 0u);
+        EXPECT_EQ(during.c_cflag & HUPCL, 0u);
+        EXPECT_EQ(during.c_cflag & FORMAT, c.format_kept ? before.c_cflag & FORMAT : CS8);
+        EXPECT_EQ(cfgetospeed(&during), c.speed);
 
-    kill(door.pid(), SIGTERM);
-    EXPECT_EQ(door.wait_exit(5s), LOST_CARRIER_STATUS);
-    termios after = {};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
-    close(master);
-    close(slave);
+        kill(door.pid(), SIGTERM);
+        EXPECT_EQ(door.wait_exit(5s), LOST_CARRIER_STATUS);
+        termios after = {};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
+        EXPECT_EQ(cfgetospeed(&after), B9600);
+        close(master);
+        close(slave);
+    }
 }
 
 }  // namespace

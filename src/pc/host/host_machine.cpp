@@ -3,6 +3,7 @@
 // nothing.
 #include "pc/host/host_machine.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -54,9 +55,24 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
+// Whether the host passed the caller's descriptors is seen before the
+// machine opens any of its own, which would take the lowest free numbers.
+bool line_fds_inherited(const LineChoice& line) {
+    auto is_open = [](int fd) { return fcntl(fd, F_GETFD) >= 0; };
+    switch (line.kind) {
+        case line_kind::stdio:
+            return is_open(STDIN_FILENO) && is_open(STDOUT_FILENO);
+        case line_kind::fd:
+            return is_open(line.fd);
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
-HostMachine::HostMachine(LineChoice line) : line_choice_(std::move(line)) {
+HostMachine::HostMachine(LineChoice line)
+    : line_choice_(std::move(line)), line_fds_inherited_(line_fds_inherited(line_choice_)) {
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
@@ -145,10 +161,12 @@ Line* HostMachine::open_line(int port_index) {
             line_ = line_open_serial(line_choice_.path);
             break;
         case line_kind::stdio:
-            line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
+            if (line_fds_inherited_)
+                line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
             break;
         case line_kind::fd:
-            line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
+            if (line_fds_inherited_)
+                line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
             break;
         case line_kind::listen:
             line_ = line_open_listen(line_choice_.host, line_choice_.port);
@@ -170,17 +188,23 @@ void HostMachine::set_break_ignored(bool ignored) {
 
 // While the view owns the terminal, text for standard output would be lost
 // under it (or tear it): it is kept and written once the terminal is back.
+// When the caller is on standard output, the text is the sysop's and goes
+// where the host logs what its doors say, standard error.
 void HostMachine::write_stdout(std::string_view bytes) {
     if (view_active())
         deferred_stdout_.append(bytes);
     else
-        write_all(STDOUT_FILENO, bytes);
+        write_all(local_stdout(), bytes);
+}
+
+int HostMachine::local_stdout() const {
+    return line_choice_.kind == line_kind::stdio ? STDERR_FILENO : STDOUT_FILENO;
 }
 
 void HostMachine::exit(int code) {
     if (line_) line_->close();
     view_stop();
-    write_all(STDOUT_FILENO, deferred_stdout_);
+    write_all(local_stdout(), deferred_stdout_);
     // The system keeps the low 8 bits: -99 is errorlevel 157, -1 is 255.
     std::exit(code);
 }

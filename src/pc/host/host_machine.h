@@ -34,8 +34,12 @@ class HostMachine : public pc::Machine {
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
     void flush_line();
+    // Where the door's own standard output goes: not to a caller on it.
+    int local_stdout() const;
 
     LineChoice line_choice_;
+    // The descriptors the line needs were open when the door started.
+    bool line_fds_inherited_;
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
     void (*hangup_hook_)() = nullptr;

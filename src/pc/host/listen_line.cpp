@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "pc/host/fd_line.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_signals.h"
+#include "pc/host/host_wake.h"
 #include "pc/telnet_codec.h"
 
 namespace pc::host {
@@ -20,7 +22,8 @@ namespace pc::host {
 namespace {
 
 int listen_on(const addrinfo& address) {
-    int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+    int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                    address.ai_protocol);
     if (fd < 0) return -1;
     int one = 1;
     // A door run again at once must not wait for the last call's TIME_WAIT.
@@ -64,13 +67,18 @@ void listen_announce(int fd) {
     fflush(stderr);
 }
 
-// Waits for the caller; a hang-up or termination signal gives up.
+// Waits for the caller; a hang-up or termination signal gives up. The
+// signal may come before the wait has begun, so the wait is in poll() on
+// the wake-up it rings as well, not in accept() alone.
 int listen_accept(int listener) {
     for (;;) {
+        if (host_hangup_pending()) return -1;
         int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return fd;
-        if (host_hangup_pending()) return -1;
-        if (errno != EINTR && errno != ECONNABORTED) return -1;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+            return -1;
+        pollfd fds[2] = {{listener, POLLIN, 0}, {host_wake_fd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) > 0 && fds[1].revents != 0) host_wake_drain();
     }
 }
 

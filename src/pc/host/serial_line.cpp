@@ -1,7 +1,8 @@
-// A serial device as the caller's line: raw 8N1 at the door's speed, the
-// carrier from DCD and clear-to-send from CTS. Closing puts the settings
-// found back, except that the line is not hung up: DTR and RTS stay up so
-// the modem keeps the call for the BBS.
+// A serial device as the caller's line: raw 8N1 at the door's speed (a
+// speed the door does not set leaves speed and format as the BBS left
+// them), the carrier from DCD and clear-to-send from CTS. Closing puts the
+// settings found back, except that the line is not hung up: DTR and RTS
+// stay up so the modem keeps the call for the BBS.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -55,6 +56,8 @@ bool SerialLine::set_speed(unsigned bits_per_second) {
         if (speed.bits_per_second != bits_per_second) continue;
         termios settings{};
         if (tcgetattr(line_fd(), &settings) != 0) return false;
+        settings.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB);
+        settings.c_cflag |= CS8;
         cfsetispeed(&settings, speed.code);
         cfsetospeed(&settings, speed.code);
         return tcsetattr(line_fd(), TCSANOW, &settings) == 0;
@@ -94,9 +97,13 @@ std::unique_ptr<pc::Line> line_open_serial(const std::string& path) {
     }
     termios raw = found;
     cfmakeraw(&raw);
+    // Bytes pass untouched, but the character format stays the BBS's until
+    // a speed of the door's table brings 8N1 with it (set_speed).
+    constexpr tcflag_t CHARACTER_FORMAT = CSIZE | PARENB | PARODD | CSTOPB;
+    raw.c_cflag = (raw.c_cflag & ~CHARACTER_FORMAT) | (found.c_cflag & CHARACTER_FORMAT);
     // The carrier is watched (CLOCAL off), and no close drops the call.
-    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CLOCAL | HUPCL);
-    raw.c_cflag |= CS8 | CREAD;
+    raw.c_cflag &= ~tcflag_t(CLOCAL | HUPCL);
+    raw.c_cflag |= CREAD;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
