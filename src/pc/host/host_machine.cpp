@@ -181,9 +181,10 @@ int HostMachine::run_shell() {
 }
 
 // In the view's raw mode Ctrl-C is a key like any other, which the door
-// reads or drops itself; a SIGINT from outside ends the door either way.
+// reads or drops itself; on a cooked terminal the kernel's SIGINT for it is
+// ignored while the door runs. A SIGINT from outside ends the door either way.
 void HostMachine::set_break_ignored(bool ignored) {
-    break_ignored_ = ignored;
+    host_signals_ignore_break(ignored);
 }
 
 // While the view owns the terminal, text for standard output would be lost

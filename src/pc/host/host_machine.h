@@ -44,7 +44,6 @@ class HostMachine : public pc::Machine {
     bool line_opened_ = false;
     void (*hangup_hook_)() = nullptr;
     bool hangup_handled_ = false;
-    bool break_ignored_ = false;
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
     std::string deferred_stdout_;

@@ -14,12 +14,18 @@ namespace pc::host {
 namespace {
 
 std::atomic<bool> host_hangup_received{false};
+std::atomic<bool> host_break_ignored{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
 constexpr int HANGUP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-void host_on_hangup(int) {
+// Ctrl-C typed at the sysop's own terminal (the kernel sends that SIGINT)
+// does nothing while the door runs; an interrupt sent from outside, like a
+// hang-up or a termination, ends the call.
+void host_on_hangup(int number, siginfo_t* info, void*) {
+    bool from_keyboard = number == SIGINT && info != nullptr && info->si_code == SI_KERNEL;
+    if (from_keyboard && host_break_ignored.load()) return;
     host_hangup_received.store(true);
     host_wake_signal();
 }
@@ -34,12 +40,19 @@ void host_on_crash(int number) {
     raise(number);
 }
 
+// No SA_RESTART: a wait in accept() or poll() must come back and look.
 void host_handle(int number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a wait in accept() or poll() must come back and look.
-    action.sa_flags = 0;
+    sigaction(number, &action, nullptr);
+}
+
+void host_handle_info(int number, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action = {};
+    action.sa_sigaction = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
     sigaction(number, &action, nullptr);
 }
 
@@ -48,9 +61,13 @@ void host_handle(int number, void (*handler)(int)) {
 void host_signals_install() {
     host_handle(SIGPIPE, SIG_IGN);
     for (int number : HANGUP_SIGNALS)
-        host_handle(number, host_on_hangup);
+        host_handle_info(number, host_on_hangup);
     for (int number : CRASH_SIGNALS)
         host_handle(number, host_on_crash);
+}
+
+void host_signals_ignore_break(bool ignored) {
+    host_break_ignored.store(ignored);
 }
 
 bool host_hangup_pending() {

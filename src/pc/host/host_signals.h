@@ -8,6 +8,8 @@ namespace pc::host {
 // Installs the handlers and ignores SIGPIPE, so that a closed peer is an
 // EPIPE on the line and not the end of the process.
 void host_signals_install();
+// While set, Ctrl-C typed at the sysop's terminal is no interrupt.
+void host_signals_ignore_break(bool ignored);
 // A hang-up, termination or interrupt has come.
 bool host_hangup_pending();
 // For a helper thread: the asynchronous signals go to the door's own
