@@ -18,7 +18,11 @@ std::atomic<bool> host_break_ignored{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
 constexpr int HANGUP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// A crash from a stack overflow still needs a stack to give the terminal
+// back on.
+constexpr size_t CRASH_STACK_SIZE = 64 * 1024;
+alignas(16) char crash_stack[CRASH_STACK_SIZE];
 
 // Ctrl-C typed at the sysop's own terminal (the kernel sends that SIGINT)
 // does nothing while the door runs; an interrupt sent from outside, like a
@@ -41,10 +45,11 @@ void host_on_crash(int number) {
 }
 
 // No SA_RESTART: a wait in accept() or poll() must come back and look.
-void host_handle(int number, void (*handler)(int)) {
+void host_handle(int number, void (*handler)(int), int flags = 0) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
     sigaction(number, &action, nullptr);
 }
 
@@ -62,8 +67,12 @@ void host_signals_install() {
     host_handle(SIGPIPE, SIG_IGN);
     for (int number : HANGUP_SIGNALS)
         host_handle_info(number, host_on_hangup);
+    stack_t alternate = {};
+    alternate.ss_sp = crash_stack;
+    alternate.ss_size = sizeof crash_stack;
+    sigaltstack(&alternate, nullptr);
     for (int number : CRASH_SIGNALS)
-        host_handle(number, host_on_crash);
+        host_handle(number, host_on_crash, SA_ONSTACK);
 }
 
 void host_signals_ignore_break(bool ignored) {
