@@ -2,6 +2,7 @@
 #include "door/door_config.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,13 +14,6 @@
 
 namespace {
 
-// Nothing is hooked or shown yet, so the message and the exit are all
-// there is to do. The machine's exit does not return.
-void door_config_unreadable(const char* path) {
-    pc::stdout_printf("\n\nCould Not Read %s\n", path);
-    pc::machine().exit(1);
-}
-
 // Line 1: one word, so a comment may follow the directory.
 void door_config_drop_dir(pc::TextFile& config) {
     std::string word;
@@ -29,10 +23,7 @@ void door_config_drop_dir(pc::TextFile& config) {
 
 // Line 2: the whole line is the name, blanks included.
 void door_config_bbs_name(pc::TextFile& config) {
-    std::string line;
-    if (!scan_line(config, line)) return;
-    scan_cut_line_end(line, SCAN_LINE_MAX);
-    caller_info.bbs_name.assign(line);
+    scan_text_line(config, caller_info.bbs_name);
 }
 
 // Line 3: any number but 0 marks a PCBoard host.
@@ -62,9 +53,15 @@ void door_config_base(pc::TextFile& config) {
 
 }  // namespace
 
+void door_cannot_read(const char* name) {
+    pc::stdout_printf("\n\nCould Not Read %s\n", name);
+    pc::machine().exit(1);
+    std::abort();  // a machine's exit does not come back
+}
+
 pc::TextFile read_door_config(const char* path) {
     std::optional<pc::TextFile> config = pc::TextFile::open(path);
-    if (!config) door_config_unreadable(path);
+    if (!config) door_cannot_read(path);
     door_config_drop_dir(*config);
     door_config_bbs_name(*config);
     door_config_pcboard(*config);

@@ -8,3 +8,7 @@
 // positioned at line 6 for the presentation settings. When the file cannot
 // be opened it says so on standard output and ends the process with code 1.
 pc::TextFile read_door_config(const char* path);
+
+// A file the door cannot start without is not there: says so on standard
+// output and ends the process with code 1. Nothing is up yet to give back.
+[[noreturn]] void door_cannot_read(const char* name);

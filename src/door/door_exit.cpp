@@ -43,7 +43,7 @@ void door_exit(int16_t code) {
 }
 
 void lost_carrier() {
-    pc::console_write("\x1b[0;1;33m");
+    pc::console_write(ansi_bright_yellow);
     pc::console_write("\r\n\r\nLost Carrier!\r\n");
     door_exit(EXIT_LOST_CARRIER);
 }

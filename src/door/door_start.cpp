@@ -2,10 +2,11 @@
 // caller's port, the break keys, the caller's screen and the status bar.
 #include "door/door_start.h"
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "door/caller_info.h"
+#include "door/door_config.h"
 #include "door/door_exit.h"
 #include "door/door_sys.h"
 #include "pc/machine.h"
@@ -29,9 +30,7 @@ void read_drop_file() {
     if (read_door_sys() == 1) {
         // The file looked for is DOOR.SYS either way; a PCBoard sysop knows
         // it by the other name.
-        pc::stdout_printf("\n\nCould Not Read %s\n",
-                          caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS");
-        pc::machine().exit(1);
+        door_cannot_read(caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS");
     }
 }
 
@@ -39,14 +38,6 @@ void install_guard() {
     saved_video_vector = pc::video_get_handler();
     pc::video_set_handler(video_guard);
     pc::stdout_to_console(true);
-}
-
-void clear_callers_screen() {
-    if (caller_info.local_mode) return;
-    if (caller_info.ansi_enabled)
-        com_puts("\x1b[2J");
-    else
-        com_putc(0x0C);
 }
 
 }  // namespace
@@ -60,6 +51,6 @@ void door_start() {
     pc::machine().set_break_ignored(true);
     pc::machine().set_hangup_hook(lost_carrier);
     break_hooked = true;
-    clear_callers_screen();
+    clear_caller_screen();
     status_bar(0);
 }

@@ -43,14 +43,6 @@ void door_sys_skip_words(pc::TextFile& file, int count) {
         scan_word(file, unused);
 }
 
-template <size_t CAPACITY>
-void door_sys_line(pc::TextFile& file, fixed_text<CAPACITY>& field) {
-    std::string line;
-    if (!scan_line(file, line)) return;
-    scan_cut_line_end(line, SCAN_LINE_MAX);
-    field.assign(line);
-}
-
 // Line 1, "COMn:". No digits after COM, or no line at all, is port 0: the
 // caller is at the local console.
 void door_sys_port(pc::TextFile& file) {
@@ -104,11 +96,11 @@ void door_sys_common_lines(pc::TextFile& file) {
     door_sys_skip_words(file, 4);
     scan_rest_of_line(file);
 
-    door_sys_line(file, caller_info.user_name);
-    door_sys_line(file, caller_info.user_city);
-    door_sys_line(file, caller_info.home_phone);
-    door_sys_line(file, caller_info.business_phone);
-    door_sys_line(file, caller_info.user_password);
+    scan_text_line(file, caller_info.user_name);
+    scan_text_line(file, caller_info.user_city);
+    scan_text_line(file, caller_info.home_phone);
+    scan_text_line(file, caller_info.business_phone);
+    scan_text_line(file, caller_info.user_password);
     door_sys_number(file, caller_info.security_level);
     door_sys_number(file, caller_info.times_on);
     door_sys_word(file, caller_info.last_call_date);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/fixed_text.h"
 #include "pc/text_file.h"
 
 // Longest line a line step takes, its line end included.
@@ -18,7 +19,8 @@ bool scan_word(pc::TextFile& file, std::string& word);
 // Skips white space, then reads an optionally signed decimal number.
 // False when no digit stands there; the value is then left alone.
 bool scan_decimal(pc::TextFile& file, long& value);
-// The same for a hexadecimal number (0-9, A-F in either case, no prefix).
+// The same for a hexadecimal number (0-9, A-F in either case), which may
+// stand behind a 0x as fscanf allows.
 bool scan_hex(pc::TextFile& file, unsigned long& value);
 // Up to and including the next line end, at most max characters. False
 // when nothing at all could be read (end of file).
@@ -29,6 +31,16 @@ bool scan_rest_of_line(pc::TextFile& file);
 // last character when it is the line end, or when the step stopped at its
 // limit (then the last character of the text is cut, as the format says).
 void scan_cut_line_end(std::string& line, int max);
+
+// A whole line into a fixed text, its line end cut; the text keeps its
+// value at the end of the file.
+template <size_t CAPACITY>
+void scan_text_line(pc::TextFile& file, fixed_text<CAPACITY>& text) {
+    std::string line;
+    if (!scan_line(file, line)) return;
+    scan_cut_line_end(line, SCAN_LINE_MAX);
+    text.assign(line);
+}
 
 // The standard decimal conversion of a whole text (leading white space and
 // a sign allowed, stops at the first non-digit, no digits give 0).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pc/ascii.h"
 #include "pc/screen.h"
 #include "pc/video.h"
 
@@ -14,25 +15,13 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t BYTE_BEL = 0x07;
-constexpr uint8_t BYTE_BS = 0x08;
-constexpr uint8_t BYTE_TAB = 0x09;
-constexpr uint8_t BYTE_LF = 0x0A;
-constexpr uint8_t BYTE_CR = 0x0D;
-constexpr uint8_t BYTE_ESC = 0x1B;
 constexpr uint8_t BLANK = ' ';
-constexpr int LAST_ROW = SCREEN_ROWS - 1;
-constexpr int LAST_COL = SCREEN_COLS - 1;
 constexpr int TAB_WIDTH = 8;
 
 // A sequence keeps at most this many parameters, each cut to four digits,
 // so no sequence can ask for a long loop.
 constexpr int CONSOLE_MAX_PARAMS = 16;
 constexpr int CONSOLE_MAX_PARAM_VALUE = 9999;
-
-constexpr uint8_t CURSOR_HIDDEN_START = 0x20;
-constexpr uint8_t CURSOR_NORMAL_START = 6;
-constexpr uint8_t CURSOR_NORMAL_END = 7;
 
 // ANSI colour numbers (black red green yellow blue magenta cyan white) as
 // PC colour numbers.
@@ -85,7 +74,7 @@ Cursor console_cursor() {
 }
 
 void console_move(int row, int col) {
-    video_set_cursor(std::clamp(row, 0, LAST_ROW), std::clamp(col, 0, LAST_COL));
+    video_set_cursor(std::clamp(row, 0, SCREEN_LAST_ROW), std::clamp(col, 0, SCREEN_LAST_COL));
 }
 
 // The n-th parameter, with the default when it is missing or, where the
@@ -104,13 +93,13 @@ int console_count() {
 
 void console_wrap(const Cursor& at) {
     console_move(at.row, 0);
-    video_teletype(BYTE_LF);
+    video_teletype(ASCII_LF);
 }
 
 void console_print(uint8_t byte) {
     Cursor at = console_cursor();
     video_write_char_attr(byte, console_attr(), 1);
-    if (at.col < LAST_COL)
+    if (at.col < SCREEN_LAST_COL)
         console_move(at.row, at.col + 1);
     else
         console_wrap(at);
@@ -120,20 +109,20 @@ void console_print(uint8_t byte) {
 void console_tab() {
     Cursor at = console_cursor();
     int col = at.col + 1;
-    while (col < LAST_COL && !console.tabs[size_t(col)])
+    while (col < SCREEN_LAST_COL && !console.tabs[size_t(col)])
         ++col;
-    console_move(at.row, std::min(col, LAST_COL));
+    console_move(at.row, std::min(col, SCREEN_LAST_COL));
 }
 
 void console_control_or_print(uint8_t byte) {
     switch (byte) {
-        case BYTE_CR:
-        case BYTE_LF:
-        case BYTE_BS:
-        case BYTE_BEL:
+        case ASCII_CR:
+        case ASCII_LF:
+        case ASCII_BS:
+        case ASCII_BEL:
             video_teletype(byte);
             break;
-        case BYTE_TAB:
+        case ASCII_TAB:
             console_tab();
             break;
         default:
@@ -154,7 +143,7 @@ void console_blank_run(const Cursor& home, int row, int col, int count) {
 
 void console_blank_rows(int top, int bottom) {
     if (top > bottom) return;
-    video_scroll_up(0, console_attr(), top, 0, bottom, LAST_COL);
+    video_scroll_up(0, console_attr(), top, 0, bottom, SCREEN_LAST_COL);
 }
 
 void console_erase_display() {
@@ -162,14 +151,14 @@ void console_erase_display() {
     switch (console.param_count > 0 ? console.params[0] : 0) {
         case 0:
             console_blank_run(at, at.row, at.col, SCREEN_COLS - at.col);
-            console_blank_rows(at.row + 1, LAST_ROW);
+            console_blank_rows(at.row + 1, SCREEN_LAST_ROW);
             break;
         case 1:
             console_blank_rows(0, at.row - 1);
             console_blank_run(at, at.row, 0, at.col + 1);
             break;
         case 2:
-            console_blank_rows(0, LAST_ROW);
+            console_blank_rows(0, SCREEN_LAST_ROW);
             console_move(0, 0);
             break;
         default:
@@ -205,14 +194,14 @@ void console_erase_chars() {
 // bottom of the screen and a filter cuts it where it must.
 void console_insert_lines() {
     Cursor at = console_cursor();
-    video_scroll_down(std::min(console_count(), SCREEN_ROWS), console_attr(), at.row, 0, LAST_ROW,
-                      LAST_COL);
+    video_scroll_down(std::min(console_count(), SCREEN_ROWS), console_attr(), at.row, 0,
+                      SCREEN_LAST_ROW, SCREEN_LAST_COL);
 }
 
 void console_delete_lines() {
     Cursor at = console_cursor();
-    video_scroll_up(std::min(console_count(), SCREEN_ROWS), console_attr(), at.row, 0, LAST_ROW,
-                    LAST_COL);
+    video_scroll_up(std::min(console_count(), SCREEN_ROWS), console_attr(), at.row, 0,
+                    SCREEN_LAST_ROW, SCREEN_LAST_COL);
 }
 
 Cell console_read_cell(int row, int col) {
@@ -230,7 +219,7 @@ void console_write_cell(int row, int col, const Cell& cell) {
 void console_insert_chars() {
     Cursor at = console_cursor();
     int n = std::min(console_count(), SCREEN_COLS - at.col);
-    for (int col = LAST_COL; col >= at.col + n; --col)
+    for (int col = SCREEN_LAST_COL; col >= at.col + n; --col)
         console_write_cell(at.row, col, console_read_cell(at.row, col - n));
     console_move(at.row, at.col);
     console_blank_run(at, at.row, at.col, n);
@@ -239,7 +228,7 @@ void console_insert_chars() {
 void console_delete_chars() {
     Cursor at = console_cursor();
     int n = std::min(console_count(), SCREEN_COLS - at.col);
-    for (int col = at.col; col + n <= LAST_COL; ++col)
+    for (int col = at.col; col + n <= SCREEN_LAST_COL; ++col)
         console_write_cell(at.row, col, console_read_cell(at.row, col + n));
     console_move(at.row, at.col);
     console_blank_run(at, at.row, SCREEN_COLS - n, n);
@@ -466,7 +455,7 @@ void console_param_end() {
 }
 
 void console_text_byte(uint8_t byte) {
-    if (byte == BYTE_ESC)
+    if (byte == ASCII_ESC)
         console.state = console_state::escape;
     else
         console_control_or_print(byte);
@@ -478,7 +467,7 @@ void console_escape_byte(uint8_t byte) {
         case '[':
             console_start_csi();
             break;
-        case BYTE_ESC:
+        case ASCII_ESC:
             console.state = console_state::escape;
             break;
         case '7':

@@ -19,13 +19,7 @@ std::string Screen::row_attrs(int row) const {
 }
 
 void Screen::clear() {
-    for (auto& row : cells)
-        for (auto& cell : row)
-            cell = Cell{};
-    cursor_row = 0;
-    cursor_col = 0;
-    cursor_start = 6;
-    cursor_end = 7;
+    *this = Screen{};
 }
 
 Screen& screen() {

@@ -9,7 +9,15 @@ namespace pc {
 
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_LAST_COL = SCREEN_COLS - 1;
+constexpr int SCREEN_LAST_ROW = SCREEN_ROWS - 1;
 constexpr uint8_t ATTR_NORMAL = 0x07;  // light grey on black
+
+// Cursor shapes as start and end scan lines: the colour card's underline
+// cursor, and bit 5 of the start line, which hides the cursor.
+constexpr uint8_t CURSOR_NORMAL_START = 6;
+constexpr uint8_t CURSOR_NORMAL_END = 7;
+constexpr uint8_t CURSOR_HIDDEN_START = 0x20;
 
 struct Cell {
     uint8_t ch = ' ';
@@ -23,10 +31,10 @@ struct Screen {
     int cursor_col = 0;
     // Cursor shape as the BIOS holds it: start and end scan lines; bit 5 of
     // the start line hides the cursor.
-    uint8_t cursor_start = 6;
-    uint8_t cursor_end = 7;
+    uint8_t cursor_start = CURSOR_NORMAL_START;
+    uint8_t cursor_end = CURSOR_NORMAL_END;
 
-    bool cursor_visible() const { return (cursor_start & 0x20) == 0; }
+    bool cursor_visible() const { return (cursor_start & CURSOR_HIDDEN_START) == 0; }
     // The row's characters as bytes, trailing blanks kept (80 bytes).
     std::string row_text(int row) const;
     // The row's attributes, one byte each.

@@ -3,17 +3,15 @@
 #include "pc/std_streams.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "pc/ansi_console.h"
+#include "pc/format_text.h"
 #include "pc/machine.h"
 
 namespace pc {
 
 namespace {
-
-constexpr size_t STDOUT_FORMAT_BUFFER = 512;
 
 bool to_console = false;
 
@@ -36,27 +34,10 @@ void stdout_write(std::string_view bytes) {
 }
 
 void stdout_printf(const char* format, ...) {
-    char buffer[STDOUT_FORMAT_BUFFER];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::string text = format_text_v(format, args);
     va_end(args);
-    if (length < 0) {
-        va_end(again);
-        return;
-    }
-    if (size_t(length) < sizeof buffer) {
-        va_end(again);
-        stdout_write(std::string_view(buffer, size_t(length)));
-        return;
-    }
-    // Longer than the buffer: format again into a string of the exact size.
-    std::string text(size_t(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    text.resize(size_t(length));
     stdout_write(text);
 }
 

@@ -3,19 +3,19 @@
 
 #include <cstdio>
 
+#include "pc/ascii.h"
 #include "pc/dos_file.h"
 
 namespace pc {
 
 namespace {
 
-constexpr char CTRL_Z = 0x1A;
 constexpr size_t TEXT_READ_CHUNK = 4096;
 
 // CR LF and a lone LF are one line end; a lone CR is kept as it is; the
 // first Ctrl-Z ends the text.
 std::string text_translate(std::string_view bytes) {
-    size_t end = bytes.find(CTRL_Z);
+    size_t end = bytes.find(char(ASCII_SUB));
     if (end != std::string_view::npos) bytes = bytes.substr(0, end);
     std::string text;
     text.reserve(bytes.size());

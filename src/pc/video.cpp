@@ -5,18 +5,12 @@
 
 #include <algorithm>
 
+#include "pc/ascii.h"
 #include "pc/screen.h"
 
 namespace pc {
 
 namespace {
-
-constexpr uint8_t BYTE_BEL = 0x07;
-constexpr uint8_t BYTE_BS = 0x08;
-constexpr uint8_t BYTE_LF = 0x0A;
-constexpr uint8_t BYTE_CR = 0x0D;
-constexpr int LAST_ROW = SCREEN_ROWS - 1;
-constexpr int LAST_COL = SCREEN_COLS - 1;
 
 video_handler current_handler = video_bios;
 
@@ -27,8 +21,8 @@ struct Window {
 // Coordinates past the screen are pulled back onto it, as the BIOS of a
 // colour card effectively does; only page 0 exists here.
 Window video_window(const VideoRegs& regs) {
-    return {std::min<int>(regs.ch, LAST_ROW), std::min<int>(regs.cl, LAST_COL),
-            std::min<int>(regs.dh, LAST_ROW), std::min<int>(regs.dl, LAST_COL)};
+    return {std::min<int>(regs.ch, SCREEN_LAST_ROW), std::min<int>(regs.cl, SCREEN_LAST_COL),
+            std::min<int>(regs.dh, SCREEN_LAST_ROW), std::min<int>(regs.dl, SCREEN_LAST_COL)};
 }
 
 void video_blank_row(Screen& s, int row, const Window& w, uint8_t fill) {
@@ -77,34 +71,34 @@ void video_repeat(Screen& s, const VideoRegs& regs, bool with_attr) {
 // A line feed on the bottom row scrolls the whole screen, filling the new
 // row with the attribute found under the cursor.
 void video_line_feed(Screen& s) {
-    if (s.cursor_row < LAST_ROW) {
+    if (s.cursor_row < SCREEN_LAST_ROW) {
         ++s.cursor_row;
         return;
     }
     VideoRegs scroll;
     scroll.al = 1;
     scroll.bh = s.cells[s.cursor_row][s.cursor_col].attr;
-    scroll.dh = LAST_ROW;
-    scroll.dl = LAST_COL;
+    scroll.dh = SCREEN_LAST_ROW;
+    scroll.dl = SCREEN_LAST_COL;
     video_scroll(s, scroll, true);
 }
 
 void video_teletype_byte(Screen& s, uint8_t byte) {
     switch (byte) {
-        case BYTE_BEL:
+        case ASCII_BEL:
             return;
-        case BYTE_BS:
+        case ASCII_BS:
             if (s.cursor_col > 0) --s.cursor_col;
             return;
-        case BYTE_CR:
+        case ASCII_CR:
             s.cursor_col = 0;
             return;
-        case BYTE_LF:
+        case ASCII_LF:
             video_line_feed(s);
             return;
         default:
             s.cells[s.cursor_row][s.cursor_col].ch = byte;
-            if (++s.cursor_col > LAST_COL) {
+            if (++s.cursor_col > SCREEN_LAST_COL) {
                 s.cursor_col = 0;
                 video_line_feed(s);
             }
@@ -158,8 +152,8 @@ void video_bios(VideoRegs& regs) {
             break;
         case VIDEO_SET_CURSOR:
             if (!page0) break;
-            s.cursor_row = std::min<int>(regs.dh, LAST_ROW);
-            s.cursor_col = std::min<int>(regs.dl, LAST_COL);
+            s.cursor_row = std::min<int>(regs.dh, SCREEN_LAST_ROW);
+            s.cursor_col = std::min<int>(regs.dl, SCREEN_LAST_COL);
             break;
         case VIDEO_READ_CURSOR:
             if (!page0) break;

@@ -2,7 +2,9 @@
 // file, then the menu or every screen of the list in turn.
 #include "presentation/door_main.h"
 
-#include <cstring>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "door/door_config.h"
 #include "door/door_start.h"
@@ -22,7 +24,6 @@ namespace {
 
 constexpr char DEFAULT_CONFIG[] = "TAVMER.CNF";
 constexpr char WELCOME_SCREEN[] = "welcome";
-constexpr char MENU_SCREEN[] = "tavlist";
 
 [[noreturn]] void list_failure(const char* message) {
     put_color(ansi_bright_red);
@@ -37,13 +38,8 @@ void open_list_file() {
     if (!list_file) list_failure("\r\nPlease Notify Sysop! Unable to Open Data File!\r\n");
 }
 
-// A token beginning with the digit 9 ends the list.
-bool end_token() {
-    return line_buf[0] == '9';
-}
-
 [[noreturn]] void run_list() {
-    while (!list_file->eof() && read_list_token() && !end_token()) {
+    while (!list_file->eof() && read_list_token() && !list_end_token()) {
         show_file(line_buf);
         if (continue_prompt == 0) {
             new_lines(1);
@@ -57,6 +53,10 @@ bool end_token() {
 }
 
 }  // namespace
+
+bool list_end_token() {
+    return line_buf[0] == '9';
+}
 
 bool read_list_token() {
     std::string token;

@@ -1,9 +1,9 @@
 // The file menu and the continue question.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "door/caller_info.h"
-#include "pc/machine.h"
 #include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "term/colors.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char MENU_SCREEN[] = "tavlist";
 constexpr int ANSWER_BUF_SIZE = 50;
 
 // The answer field: one blank makes the line editor take two characters;
@@ -48,7 +47,7 @@ void invalid_selection() {
 void find_entry(long choice) {
     for (long n = 1; n <= choice; ++n) {
         if (!read_list_token()) break;
-        if (line_buf[0] == '9') break;
+        if (list_end_token()) break;
     }
 }
 

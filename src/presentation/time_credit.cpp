@@ -4,7 +4,6 @@
 #include "presentation/time_credit.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "door/caller_info.h"

@@ -38,6 +38,3 @@ void carrier_check();
 int16_t uart_absent();
 // The receive handler: stores one received byte in the ring.
 void com_isr(uint8_t byte);
-// The port as opened (for the status of tests and the sysop's view).
-const ComPort& com_port();
-bool com_port_open();

@@ -23,20 +23,23 @@ static void wait_clear_to_send() {
     }
 }
 
-void com_putc(uint8_t c) {
-    if (!com_state.port_open) return;
-    carrier_check();
+static void send_byte(uint8_t c) {
     wait_clear_to_send();
     com_state.line->put(c);
 }
 
+void com_putc(uint8_t c) {
+    if (!com_state.port_open) return;
+    carrier_check();
+    send_byte(c);
+}
+
+// The carrier is tested once for the whole text.
 void com_puts(const char* text) {
     if (!com_state.port_open) return;
     carrier_check();
-    for (const char* p = text; *p; ++p) {
-        wait_clear_to_send();
-        com_state.line->put(uint8_t(*p));
-    }
+    for (const char* p = text; *p; ++p)
+        send_byte(uint8_t(*p));
 }
 
 int16_t com_getc() {

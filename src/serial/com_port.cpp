@@ -1,7 +1,5 @@
 // Opening and closing the caller's port: the port table, the speed table
 // and the line settings.
-#include <cstddef>
-
 #include "door/caller_info.h"
 #include "pc/machine.h"
 #include "serial/com.h"
@@ -63,7 +61,10 @@ int16_t uart_absent() {
 
 int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base) {
     if (!rx_ring_alloc(ring_size)) return 1;
-    if (!com_port_lookup(caller_info.port_index, irq, base, com_state.port)) {
+    // The line device stands in for the UART, so the table row only says
+    // whether the port is served.
+    ComPort port;
+    if (!com_port_lookup(caller_info.port_index, irq, base, port)) {
         rx_ring_release();
         return 1;
     }
@@ -96,12 +97,4 @@ void com_close() {
 
 void com_isr(uint8_t byte) {
     rx_ring_store(byte);
-}
-
-const ComPort& com_port() {
-    return com_state.port;
-}
-
-bool com_port_open() {
-    return com_state.port_open;
 }

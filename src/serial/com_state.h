@@ -2,13 +2,11 @@
 #pragma once
 
 #include "pc/line.h"
-#include "serial/com.h"
 
 struct ComState {
     // Set when the port opened; never cleared again, as the transfer
     // routines rely on.
     bool port_open = false;
-    ComPort port;
     pc::Line* line = nullptr;
 };
 

@@ -5,12 +5,14 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
+#include "pc/format_text.h"
 #include "pc/machine.h"
+#include "pc/screen.h"
 #include "pc/std_streams.h"
 #include "term/colors.h"
 #include "term/output.h"
@@ -23,18 +25,16 @@ namespace {
 
 constexpr char BAR[] = "\x1b[0;30;47m";
 constexpr char BAR_BLINK[] = "\x1b[30;47;5m";
-constexpr int STATUS_LAST_ROW = 24;
 constexpr int BAR_COLUMNS = 79;
 
 // A bar line may hold no more than 79 columns: a longer one (an outsized
 // value in the drop file) would wrap on the last row and scroll the
 // whole screen.
-std::string clip_columns(const char* text) {
+std::string clip_columns(std::string_view text) {
     std::string out;
     int columns = 0;
     bool in_sequence = false;
-    for (const char* p = text; *p; ++p) {
-        char c = *p;
+    for (char c : text) {
         if (in_sequence) {
             out += c;
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_sequence = false;
@@ -53,10 +53,9 @@ std::string clip_columns(const char* text) {
 
 void bar_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void bar_printf(const char* format, ...) {
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string line = pc::format_text_v(format, args);
     va_end(args);
     pc::stdout_write(clip_columns(line));
 }
@@ -65,8 +64,8 @@ void draw_summary() {
     if (caller_info.local_mode)
         bar_printf("%s%2d (%-5s) %-35s                     %s  %c%c%s%c%s%c%c\n", BAR,
                    caller_info.node_number, "Local", caller_info.user_name.c_str(),
-                   caller_info.entry_time.c_str(), clock_text[0], clock_text[1], BAR_BLINK,
-                   ':', BAR, clock_text[3], clock_text[4]);
+                   caller_info.entry_time.c_str(), clock_text[0], clock_text[1], BAR_BLINK, ':',
+                   BAR, clock_text[3], clock_text[4]);
     else
         bar_printf("%s%2d (%5u) %-35s                     %s  %c%c%s%c%s%c%c\n", BAR,
                    caller_info.node_number, unsigned(caller_info.baud_rate),
@@ -74,8 +73,7 @@ void draw_summary() {
                    clock_text[1], BAR_BLINK, ':', BAR, clock_text[3], clock_text[4]);
     bar_printf(" %s  TO = %4ld    Level = %3d    U = %4ld    D = %4ld        [End]=Keys",
                caller_info.last_call_date.c_str(), long(caller_info.times_on),
-               caller_info.security_level, long(caller_info.uploads),
-               long(caller_info.downloads));
+               caller_info.security_level, long(caller_info.uploads), long(caller_info.downloads));
 }
 
 void draw_keys() {
@@ -106,7 +104,8 @@ void status_bar(int16_t status_page) {
     int row, col;
     pc::video_read_cursor(row, col);
     set_cursor_visible(0);
-    pc::video_scroll_up(0, STATUS_ATTR, STATUS_TOP_ROW, 0, STATUS_LAST_ROW, 79);
+    pc::video_scroll_up(0, STATUS_ATTR, STATUS_TOP_ROW, 0, pc::SCREEN_LAST_ROW,
+                        pc::SCREEN_LAST_COL);
     pc::video_set_cursor(STATUS_TOP_ROW, 0);
     if (status_page == 0)
         draw_summary();

@@ -8,19 +8,10 @@
 int32_t clock_last = 0;
 int16_t clock_first_call = 1;
 
-
 namespace {
 
 constexpr int CLOCK_COL = 74;
-
-void write_clock_char(char c) {
-    pc::VideoRegs regs;
-    regs.ah = pc::VIDEO_WRITE_CHAR;  // keeps the cell's attribute, so the colon blinks on
-    regs.al = uint8_t(c);
-    regs.bh = 0;
-    regs.set_cx(1);
-    pc::video_call(regs);
-}
+constexpr int CLOCK_CHARS = 5;  // HH:MM
 
 }  // namespace
 
@@ -41,8 +32,9 @@ void status_clock() {
     pc::video_read_cursor(row, col);
     set_cursor_visible(0);
     pc::video_set_cursor(STATUS_TOP_ROW, CLOCK_COL);
-    for (int i = 0; i < 5; ++i) {
-        write_clock_char(clock_text[i]);
+    for (int i = 0; i < CLOCK_CHARS; ++i) {
+        // Without an attribute, so the colon keeps its blink.
+        pc::video_write_char(uint8_t(clock_text[i]), 1);
         pc::video_set_cursor(STATUS_TOP_ROW, CLOCK_COL + 1 + i);
     }
     pc::video_set_cursor(row, col);

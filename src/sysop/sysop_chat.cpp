@@ -24,7 +24,9 @@ char word_buf[WORD_BUF_SIZE] = {};
 
 namespace {
 
-bool ends_chat(int16_t key) { return key == ESCAPE || key == CTRL_X; }
+bool ends_chat(int16_t key) {
+    return key == ESCAPE || key == CTRL_X;
+}
 
 bool local_key_waiting() {
     pc::Key key;
@@ -63,7 +65,7 @@ void greet() {
 
 void write_char(uint8_t c) {
     pc::console_putc(c);
-    if (!caller_info.local_mode) com_putc(c);
+    put_caller_char(c);
 }
 
 }  // namespace
@@ -132,7 +134,7 @@ void chat_put(uint8_t c) {
 
     if (c == '\r') {
         pc::stdout_write("\n");
-        if (!caller_info.local_mode) com_putc('\n');
+        put_caller_char('\n');
         chat_column = 0;
         word_len = 0;
         word_buf[0] = 0;
@@ -142,13 +144,13 @@ void chat_put(uint8_t c) {
 void wrap_word() {
     int n = word_len - 1;
     // The character being typed is not on the screen yet.
-    for (int i = 0; i < n - 1; ++i) erase_chars(1);
+    for (int i = 0; i < n - 1; ++i)
+        erase_chars(1);
     put_both("\r\n");
     std::string_view word(word_buf, size_t(n));
     pc::console_write(word);
-    if (!caller_info.local_mode) {
-        for (char c : word) com_putc(uint8_t(c));
-    }
+    for (char c : word)
+        put_caller_char(uint8_t(c));
     ++line_count;
     chat_column = int8_t(n);
     word_len = 0;

@@ -3,6 +3,7 @@
 // ANSI sequences, a program in the sysop's shell) scrolls only rows 0-22.
 #include "sysop/status_bar.h"
 
+#include "pc/ascii.h"
 #include "pc/screen.h"
 
 uint8_t guard_busy = 0;
@@ -10,9 +11,9 @@ pc::video_handler saved_video_vector = nullptr;
 
 namespace {
 
-constexpr uint16_t TEXT_LAST_ROW_START = 0x1600;   // row 22, column 0
-constexpr uint16_t TEXT_LAST_ROW_END = 0x164F;     // row 22, column 79
-constexpr uint8_t LINE_FEED = 0x0A;
+// DX of the last text row's first and last cells.
+constexpr uint16_t TEXT_LAST_ROW_START = TEXT_LAST_ROW << 8;
+constexpr uint16_t TEXT_LAST_ROW_END = TEXT_LAST_ROW << 8 | pc::SCREEN_LAST_COL;
 
 void pass_on(pc::VideoRegs& regs) {
     if (saved_video_vector) saved_video_vector(regs);
@@ -25,16 +26,15 @@ void scroll_guarded() {
 }
 
 int cursor_row() {
-    pc::VideoRegs read;
-    read.ah = pc::VIDEO_READ_CURSOR;
-    pc::video_call(read);  // passes the guard unchanged
-    return read.dh;
+    int row, col;
+    pc::video_read_cursor(row, col);  // passes the guard unchanged
+    return row;
 }
 
 }  // namespace
 
 void scroll_text_area() {
-    pc::video_scroll_up(1, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, 79);
+    pc::video_scroll_up(1, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, pc::SCREEN_LAST_COL);
     pc::video_set_cursor(TEXT_LAST_ROW, 0);
 }
 
@@ -56,14 +56,15 @@ void video_guard(pc::VideoRegs& regs) {
         case pc::VIDEO_TELETYPE:
             // A line feed on the last text row scrolls the text area; the
             // call becomes a cursor read so the BIOS writes nothing.
-            if (regs.al == LINE_FEED && cursor_row() == TEXT_LAST_ROW) {
-                regs.set_ax(0x0300);
+            if (regs.al == pc::ASCII_LF && cursor_row() == TEXT_LAST_ROW) {
+                regs.set_ax(pc::VIDEO_READ_CURSOR << 8);
                 regs.set_bx(0x0000);
                 scroll_guarded();
                 regs.set_dx(TEXT_LAST_ROW_START);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     pass_on(regs);
 }

@@ -4,20 +4,24 @@
 
 #include <cstdint>
 
+#include "pc/keyboard.h"
+
 constexpr int16_t KEY_NONE = 0;
 constexpr int16_t KEY_ENTER = 13;
+// A key without an ASCII code reads as 256 plus its scan code.
 constexpr int16_t KEY_EXTENDED = 256;
-constexpr int16_t key_ctrl_f10 = 359;
+constexpr int16_t key_ctrl_f10 = KEY_EXTENDED + pc::SCAN_CTRL_F10;
 constexpr int16_t key_status_page = -2;
 
-constexpr int16_t KEY_F5 = KEY_EXTENDED + 0x3F;
-constexpr int16_t KEY_F8 = KEY_EXTENDED + 0x42;
-constexpr int16_t KEY_F10 = KEY_EXTENDED + 0x44;
-constexpr int16_t KEY_HOME = KEY_EXTENDED + 0x47;
-constexpr int16_t KEY_UP = KEY_EXTENDED + 0x48;
-constexpr int16_t KEY_END = KEY_EXTENDED + 0x4F;
-constexpr int16_t KEY_DOWN = KEY_EXTENDED + 0x50;
-constexpr int16_t KEY_PGDN = KEY_EXTENDED + 0x51;
+constexpr int16_t KEY_F5 = KEY_EXTENDED + pc::SCAN_F5;
+constexpr int16_t KEY_F8 = KEY_EXTENDED + pc::SCAN_F8;
+constexpr int16_t KEY_F10 = KEY_EXTENDED + pc::SCAN_F10;
+constexpr int16_t KEY_HOME = KEY_EXTENDED + pc::SCAN_HOME;
+constexpr int16_t KEY_UP = KEY_EXTENDED + pc::SCAN_UP;
+constexpr int16_t KEY_END = KEY_EXTENDED + pc::SCAN_END;
+constexpr int16_t KEY_DOWN = KEY_EXTENDED + pc::SCAN_DOWN;
+constexpr int16_t KEY_PGDN = KEY_EXTENDED + pc::SCAN_PGDN;
+static_assert(key_ctrl_f10 == 359, "the code the door's callers know Ctrl-F10 by");
 
 constexpr uint8_t CTRL_K = 11;
 constexpr uint8_t CTRL_X = 24;

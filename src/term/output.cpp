@@ -1,15 +1,18 @@
 // The output primitives every other part of the door writes through.
 #include "term/output.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
+#include "pc/ascii.h"
 #include "pc/dos_file.h"
 #include "pc/machine.h"
 #include "pc/screen.h"
 #include "pc/video.h"
 #include "serial/com.h"
+#include "sysop/status_bar.h"
 #include "term/paging.h"
 
 namespace {
@@ -17,19 +20,15 @@ namespace {
 constexpr char LINE_END[] = "\r\n";
 constexpr char ERASE_ONE[] = "\b \b";
 constexpr char CLEAR_ANSI[] = "\x1b[2J";
-constexpr uint8_t FORM_FEED = 0x0C;
-constexpr uint8_t BELL = 0x07;
-constexpr uint8_t LINE_FEED = 10;
-
-constexpr int TEXT_BOTTOM_ROW = 22;
-constexpr int LAST_COL = 79;
 constexpr int MODE_MONOCHROME = 7;
+constexpr uint8_t MONOCHROME_CURSOR_START = 12;
+constexpr uint8_t MONOCHROME_CURSOR_END = 13;
 
 bool caller_remote() {
     return caller_info.local_mode == 0;
 }
 
-void to_caller(const char* text) {
+void put_caller(const char* text) {
     if (caller_remote()) com_puts(text);
 }
 
@@ -37,14 +36,18 @@ void to_caller(const char* text) {
 
 void put_both(const char* text) {
     pc::console_write(text);
-    to_caller(text);
+    put_caller(text);
+}
+
+void put_caller_char(uint8_t c) {
+    if (caller_remote()) com_putc(c);
 }
 
 void put_line(const char* text, int bell, int new_line) {
     put_both(text);
     if (new_line == 1) new_lines(1);
     // The bell is for the caller only, after the line end.
-    if (bell == 1 && caller_remote()) com_putc(BELL);
+    if (bell == 1) put_caller_char(pc::ASCII_BEL);
 }
 
 void put_color(const char* sequence) {
@@ -64,33 +67,48 @@ void erase_chars(int16_t count) {
         put_both(ERASE_ONE);
 }
 
+void erase_prompt(int16_t width) {
+    if (!caller_info.ansi_enabled) {
+        erase_chars(width);
+        return;
+    }
+    // Back over the prompt, then clear to the end of the line.
+    char sequence[16];
+    std::snprintf(sequence, sizeof sequence, "\x1b[%dD\x1b[K", int(width));
+    put_color(sequence);
+}
+
 void put_char_paged(uint8_t c) {
     pc::console_putc(c);
-    if (caller_remote()) com_putc(c);
-    if (c == LINE_FEED) page_check();
+    put_caller_char(c);
+    if (c == pc::ASCII_LF) page_check();
 }
 
 void clear_local_area() {
-    pc::video_scroll_up(0, pc::ATTR_NORMAL, 0, 0, TEXT_BOTTOM_ROW, LAST_COL);
+    pc::video_scroll_up(0, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, pc::SCREEN_LAST_COL);
     pc::video_set_cursor(0, 0);
 }
 
 void clear_screen() {
     clear_local_area();
+    clear_caller_screen();
+}
+
+void clear_caller_screen() {
     if (!caller_remote()) return;
     if (caller_info.ansi_enabled)
         com_puts(CLEAR_ANSI);
     else
-        com_putc(FORM_FEED);
+        com_putc(pc::ASCII_FF);
 }
 
 int set_cursor_visible(int flag) {
     if (flag == 0)
-        pc::video_set_cursor_shape(0x20, 0);  // bit 5 of the start line hides it
+        pc::video_set_cursor_shape(pc::CURSOR_HIDDEN_START, 0);
     else if (pc::video_read_mode() == MODE_MONOCHROME)
-        pc::video_set_cursor_shape(12, 13);
+        pc::video_set_cursor_shape(MONOCHROME_CURSOR_START, MONOCHROME_CURSOR_END);
     else
-        pc::video_set_cursor_shape(6, 7);
+        pc::video_set_cursor_shape(pc::CURSOR_NORMAL_START, pc::CURSOR_NORMAL_END);
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 void put_both(const char* text);
+// To the caller alone, and nothing when the caller is at the console.
+void put_caller_char(uint8_t c);
 void put_line(const char* text, int bell, int new_line);
 void put_color(const char* sequence);
 void new_lines(uint8_t count);
@@ -12,6 +14,10 @@ void erase_chars(int16_t count);
 void put_char_paged(uint8_t c);
 void clear_local_area();
 void clear_screen();
+// Clears the caller's screen alone: ANSI's clear, or a form feed without it.
+void clear_caller_screen();
+// Takes a prompt of this many columns off the line again.
+void erase_prompt(int16_t width);
 int set_cursor_visible(int flag);
 int delay_ticks(uint16_t count);
 int file_missing(const char* path);

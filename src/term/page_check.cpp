@@ -67,10 +67,7 @@ int16_t ask_more() {
         if (key == KEY_NONE) wait_for_input();
     }
     // The prompt erases itself; the answer is never echoed.
-    if (caller_info.ansi_enabled)
-        put_color(redisplay ? "\x1b[45D\x1b[K" : "\x1b[32D\x1b[K");
-    else
-        erase_chars(redisplay ? MORE_REDISPLAY_WIDTH : MORE_WIDTH);
+    erase_prompt(redisplay ? MORE_REDISPLAY_WIDTH : MORE_WIDTH);
     put_color(ansi_bright_yellow);
     return key;
 }

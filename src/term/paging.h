@@ -17,9 +17,7 @@ extern uint8_t continuous_mode;
 extern uint8_t redisplay_request;
 extern int16_t line_count;
 
-// Longest screen-file name the display takes (its buffer holds the name,
-// a G and the terminator).
-constexpr int SCREEN_NAME_MAX = 38;
+// The stream buffer a screen file is read through.
 constexpr int SCREEN_BUFFER_SIZE = 4096;
 
 void show_file(const char* name);

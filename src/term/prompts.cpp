@@ -1,11 +1,11 @@
 // The two prompts every screen of the door uses: the line editor and the
 // any-key prompt. Both wait in the key poll and watch for an idle caller.
 #include <cstring>
+#include <string_view>
 
 #include "door/caller_info.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
-#include "serial/com.h"
 #include "sysop/time_watch.h"
 #include "term/colors.h"
 #include "term/keys.h"
@@ -29,7 +29,7 @@ bool ends_any_key(int16_t key) {
 // through the port.
 void echo_typed(char c) {
     pc::stdout_write(std::string_view(&c, 1));
-    if (!caller_info.local_mode) com_putc(uint8_t(c));
+    put_caller_char(uint8_t(c));
 }
 
 }  // namespace
@@ -74,9 +74,6 @@ void wait_any_key() {
         if (ends_any_key(key)) break;
         if (key == KEY_NONE) wait_for_input();
     }
-    if (caller_info.ansi_enabled)
-        put_color("\x1b[28D\x1b[K");
-    else
-        erase_chars(ANY_KEY_WIDTH);
+    erase_prompt(ANY_KEY_WIDTH);
     put_color(ansi_bright_yellow);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "pc/ascii.h"
 #include "pc/dos_file.h"
 #include "pc/keyboard.h"
 #include "serial/com.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int CTRL_Z = 0x1A;
 constexpr int MARKER_NO_PAGING = '{';
 constexpr int MARKER_ANY_KEY = '@';
 
@@ -59,7 +59,7 @@ void apply_first_byte(int c) {
         prompt_style = PROMPT_ANY_KEY;
     } else {
         // Ctrl-Z is skipped wherever it stands, the first byte too.
-        if (c != CTRL_Z) put_char_paged(uint8_t(c));
+        if (c != pc::ASCII_SUB) put_char_paged(uint8_t(c));
         prompt_style = PROMPT_MORE_REDISPLAY;
     }
 }
@@ -68,7 +68,7 @@ void write_file(FILE* file) {
     while (!stop_display) {
         int c = std::getc(file);
         if (c == EOF) break;
-        if (c != CTRL_Z) put_char_paged(uint8_t(c));
+        if (c != pc::ASCII_SUB) put_char_paged(uint8_t(c));
         if (redisplay_request) {
             std::rewind(file);
             redisplay_request = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "pc/host/host_lines.h"
@@ -193,10 +194,6 @@ void FdLine::close() {
     if (stop_fd_ >= 0) ::close(stop_fd_);
     stop_fd_ = -1;
 }
-
-}  // namespace pc::host
-
-namespace pc::host {
 
 std::unique_ptr<pc::Line> line_open_fd(int in_fd, int out_fd, bool telnet) {
     if (fcntl(in_fd, F_GETFD) < 0 || fcntl(out_fd, F_GETFD) < 0) return nullptr;

@@ -40,11 +40,9 @@ namespace pc::host {
 namespace {
 
 // The text area: the status bar keeps the bottom two of the PC's 25 rows.
-constexpr unsigned short SHELL_ROWS = 23;
-constexpr unsigned short SHELL_COLS = 80;
+constexpr unsigned short SHELL_ROWS = SCREEN_ROWS - 2;
+constexpr unsigned short SHELL_COLS = SCREEN_COLS;
 constexpr const char* SHELL_TERM = "pcansi";
-constexpr uint8_t SHELL_CURSOR_START = 6;
-constexpr uint8_t SHELL_CURSOR_END = 7;
 constexpr const char* SHELL_FALLBACK = "/bin/sh";
 constexpr int SHELL_EXEC_FAILED = 127;
 constexpr int FIRST_OTHER_FD = 3;
@@ -333,7 +331,7 @@ int host_shell_run() {
     // sysop types into the shell with it shown, as on a fresh console.
     Screen& shown = screen();
     uint8_t start = shown.cursor_start, end = shown.cursor_end;
-    video_set_cursor_shape(SHELL_CURSOR_START, SHELL_CURSOR_END);
+    video_set_cursor_shape(CURSOR_NORMAL_START, CURSOR_NORMAL_END);
     int status =
         shell_relay(child) == shell_end::exited ? shell_finish(child) : shell_hang_up(child);
     video_set_cursor_shape(start, end);

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
+#include "pc/ascii.h"
 #include "pc/cp437.h"
 
 namespace pc::host {
 
 namespace {
 
-constexpr uint8_t BYTE_ESC = 0x1B;
 constexpr uint8_t UNSHOWABLE = '?';
 constexpr int SGR_RESET = 0;
 constexpr int SGR_PRIMARY_SET = 10;
@@ -27,12 +27,12 @@ constexpr int SGR_VALUE_CAP = 1000;
 // arrow that is ESC, a note that is CR): they cannot be shown that way.
 bool console_acts_on(uint8_t byte) {
     switch (byte) {
-        case 0x07:
-        case 0x08:
-        case 0x09:
-        case 0x0A:
-        case 0x0D:
-        case BYTE_ESC:
+        case ASCII_BEL:
+        case ASCII_BS:
+        case ASCII_TAB:
+        case ASCII_LF:
+        case ASCII_CR:
+        case ASCII_ESC:
             return true;
         default:
             return false;
@@ -84,7 +84,7 @@ void ShellText::feed_byte(uint8_t byte, std::string& out) {
 }
 
 void ShellText::text_byte(uint8_t byte, std::string& out) {
-    if (byte == BYTE_ESC) mode_ = mode::escape;
+    if (byte == ASCII_ESC) mode_ = mode::escape;
     if (byte < 0x80 || alternate_)
         out += char(byte);
     else
@@ -99,7 +99,7 @@ void ShellText::sequence_byte(uint8_t byte, std::string& out) {
             csi_private_ = false;
             sgr_value_ = 0;
             sgr_alternate_ = alternate_;
-        } else if (byte != BYTE_ESC) {
+        } else if (byte != ASCII_ESC) {
             mode_ = mode::text;
         }
         return;

@@ -26,6 +26,9 @@ constexpr SerialSpeed SERIAL_SPEEDS[] = {
     {9600, B9600}, {19200, B19200}, {38400, B38400},
 };
 
+// The bits of the character format: size, parity and stop bits.
+constexpr tcflag_t SERIAL_CHARACTER_FORMAT = CSIZE | PARENB | PARODD | CSTOPB;
+
 class SerialLine : public FdLine {
   public:
     // modem_lines: the device reports DCD and CTS (a pty does not).
@@ -56,7 +59,7 @@ bool SerialLine::set_speed(unsigned bits_per_second) {
         if (speed.bits_per_second != bits_per_second) continue;
         termios settings{};
         if (tcgetattr(line_fd(), &settings) != 0) return false;
-        settings.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB);
+        settings.c_cflag &= ~SERIAL_CHARACTER_FORMAT;
         settings.c_cflag |= CS8;
         cfsetispeed(&settings, speed.code);
         cfsetospeed(&settings, speed.code);
@@ -99,8 +102,8 @@ std::unique_ptr<pc::Line> line_open_serial(const std::string& path) {
     cfmakeraw(&raw);
     // Bytes pass untouched, but the character format stays the BBS's until
     // a speed of the door's table brings 8N1 with it (set_speed).
-    constexpr tcflag_t CHARACTER_FORMAT = CSIZE | PARENB | PARODD | CSTOPB;
-    raw.c_cflag = (raw.c_cflag & ~CHARACTER_FORMAT) | (found.c_cflag & CHARACTER_FORMAT);
+    raw.c_cflag =
+        (raw.c_cflag & ~SERIAL_CHARACTER_FORMAT) | (found.c_cflag & SERIAL_CHARACTER_FORMAT);
     // The carrier is watched (CLOCAL off), and no close drops the call.
     raw.c_cflag &= ~tcflag_t(CLOCAL | HUPCL);
     raw.c_cflag |= CREAD;
