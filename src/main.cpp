@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,13 @@ int main(int argc, char** argv) {
     pc::install_machine(machine);
     // A caller on our standard output must not see the sysop's view.
     if (line.kind != pc::host::line_kind::stdio && isatty(STDOUT_FILENO)) {
-        pc::host::view_start();
+        if (!pc::host::view_start() && isatty(STDIN_FILENO)) {
+            const char* term = getenv("TERM");
+            fprintf(stderr,
+                    "tavmer: this terminal (TERM=%s) cannot show the sysop's view; "
+                    "running without it\n",
+                    term ? term : "");
+        }
     }
 
     std::vector<const char*> door_argv;

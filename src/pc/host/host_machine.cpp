@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
@@ -151,6 +152,7 @@ void HostMachine::poll() {
 Line* HostMachine::open_line(int port_index) {
     if (line_opened_) return line_.get();
     line_opened_ = true;
+    errno = 0;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
             if (port_index >= 0 && port_index < SERIAL_PORT_COUNT) {
@@ -172,7 +174,38 @@ Line* HostMachine::open_line(int port_index) {
             line_ = line_open_listen(line_choice_.host, line_choice_.port);
             break;
     }
+    if (!line_) report_line_failure(port_index, errno);
     return line_.get();
+}
+
+// The door says it cannot open the port on its own screen, which nobody
+// may be watching; the host's log learns which line and why.
+void HostMachine::report_line_failure(int port_index, int error) {
+    std::string line;
+    switch (line_choice_.kind) {
+        case line_kind::serial_port:
+            line = "/dev/ttyS" + std::to_string(port_index);
+            break;
+        case line_kind::device:
+            line = line_choice_.path;
+            break;
+        case line_kind::stdio:
+            line = "stdio";
+            break;
+        case line_kind::fd:
+            line = "fd:" + std::to_string(line_choice_.fd);
+            break;
+        case line_kind::listen:
+            line = "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
+            break;
+    }
+    std::string text = "tavmer: cannot open the caller's line " + line;
+    if (error != 0) text += std::string(": ") + std::strerror(error);
+    text += "\n";
+    if (view_active())
+        deferred_stderr_ += text;
+    else
+        write_all(STDERR_FILENO, text);
 }
 
 int HostMachine::run_shell() {

@@ -34,6 +34,7 @@ class HostMachine : public pc::Machine {
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
     void flush_line();
+    void report_line_failure(int port_index, int error);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
@@ -47,6 +48,7 @@ class HostMachine : public pc::Machine {
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
     std::string deferred_stdout_;
+    std::string deferred_stderr_;
 };
 
 }  // namespace pc::host

@@ -18,7 +18,12 @@ std::atomic<bool> host_break_ignored{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
 constexpr int HANGUP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Every other signal whose default is to end the process gives the sysop's
+// terminal back first: crashes, and the limits a host may set (CPU time,
+// file size) or signals nobody expected.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,
+                                 SIGXCPU, SIGXFSZ,   SIGSYS,  SIGTRAP, SIGALRM, SIGUSR1,
+                                 SIGUSR2, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 // A crash from a stack overflow still needs a stack to give the terminal
 // back on.
 constexpr size_t CRASH_STACK_SIZE = 64 * 1024;

@@ -1,0 +1,102 @@
+// The real door driven from outside the way a host, a sysop and the machine
+// around them can: signals nobody planned for, a terminal curses cannot
+// drive, a line that will not open with nobody watching the screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "e2e/tmux_pane.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::quoted;
+using e2e::tmux_installed;
+using e2e::wait_for;
+using namespace std::chrono_literals;
+
+constexpr auto DOOR_WAIT = 10s;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pane's command: the door in the node (its pid kept for the test),
+// then the terminal's settings as the door left them, then a pause so the
+// pane stays until the test has looked.
+std::string door_then_stty(const e2e::Node& node, const std::string& environment = "") {
+    return "cd " + quoted(node.dir()) + " && " + environment +
+           " sh -c 'echo $$ > door.pid; exec \"$0\"' " + quoted(TAVMER_BINARY) +
+           "; stty -a > stty.txt; sleep 600";
+}
+
+void expect_terminal_cooked(const e2e::Node& node) {
+    std::string path = node.dir() + "/stty.txt";
+    ASSERT_TRUE(wait_for([&] { return !read_file(path).empty(); })) << "the door did not end";
+    std::set<std::string> words;
+    std::istringstream in(read_file(path));
+    for (std::string word; in >> word;)
+        words.insert(word);
+    for (std::string flag : {"icanon", "echo", "isig", "icrnl", "opost"})
+        EXPECT_TRUE(words.count(flag)) << flag << " left off:\n" << read_file(path);
+}
+
+// A host that limits the door's CPU time or file size, or a stray timer or
+// user signal, ends the process by a signal's default action. The sysop's
+// terminal must come back cooked then too, as it does for SIGTERM.
+TEST(HostSignals, EveryFatalSignalGivesTheTerminalBack) {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    for (int sig : {SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        e2e::Node node("COM0:");
+        e2e::TmuxPane pane(door_then_stty(node), 80, 25);
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Press [Any Key]"); }))
+            << pane.text();
+        pid_t door = pid_t(std::stol(read_file(node.dir() + "/door.pid")));
+        ASSERT_EQ(kill(door, sig), 0) << std::strerror(errno);
+        expect_terminal_cooked(node);
+    }
+}
+
+// A local caller on a terminal whose TERM curses does not know: the door
+// runs without a view, and says so rather than leave a blank screen.
+TEST(SysopTerminal, AnUnknownTerminalTypeIsToldNotABlankScreen) {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    e2e::Node node("COM0:");
+    e2e::TmuxPane pane(door_then_stty(node, "TERM=tavmer-no-such-terminal"), 80, 25);
+    ASSERT_TRUE(pane.started());
+    bool said_something =
+        wait_for([&] { return pane.text().find_first_not_of(" \n") != std::string::npos; }, 5000ms);
+    EXPECT_TRUE(said_something) << "the terminal stayed blank";
+}
+
+// A BBS that starts the door with no terminal (from a script, output to a
+// log) learns from standard error which line would not open, since the
+// door's own message goes to a console nobody can see.
+TEST(Headless, ALineThatWillNotOpenIsToldOnStandardError) {
+    for (const char* line : {"--line=fd:57", "--line=/nonexistent/ttyS9"}) {
+        SCOPED_TRACE(line);
+        e2e::Node node;
+        e2e::Door door(node, {line}, {});
+        EXPECT_TRUE(door.stderr_until("cannot open the caller's line", DOOR_WAIT))
+            << "standard error: '" << door.stderr_text() << "'";
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);
+    }
+}
+
+}  // namespace
