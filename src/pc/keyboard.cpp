@@ -49,4 +49,8 @@ bool kbd_queue_empty() {
     return ring.count == 0;
 }
 
+bool kbd_queue_full() {
+    return ring.count == KEYBOARD_QUEUE_SIZE;
+}
+
 }  // namespace pc

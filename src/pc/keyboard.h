@@ -37,7 +37,10 @@ bool kbd_status(Key& key);
 Key kbd_read();
 // Empties the queue (start-up and tests).
 void kbd_clear();
-// The raw queue test, without asking the machine (for the machines).
+// The raw queue tests, without asking the machine (for the machines).
 bool kbd_queue_empty();
+// No room for another key: the machine leaves further keys where they are
+// (in the terminal's own buffer) rather than drop them.
+bool kbd_queue_full();
 
 }  // namespace pc

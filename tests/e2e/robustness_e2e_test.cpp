@@ -100,3 +100,27 @@ TEST(Headless, ALineThatWillNotOpenIsToldOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sysop who pastes a long text into chat: the keyboard queue holds 64
+// keys, and the rest must wait in the terminal rather than be dropped.
+TEST(SysopTerminal, APasteIntoChatLosesNothing) {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    e2e::Node node("COM0:");
+    e2e::TmuxPane pane(door_then_stty(node), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Press [Any Key]"); })) << pane.text();
+    pane.send_keys("F10");
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Hi, This Is Sam"); })) << pane.text();
+    std::string paste;
+    for (int word = 1; word <= 40; ++word)
+        paste += "w" + std::to_string(100 + word) + " ";
+    pane.send_keys("-l " + e2e::quoted(paste));
+    EXPECT_TRUE(wait_for([&] { return contains(pane.text(), "w140"); })) << pane.text();
+    for (int word = 101; word <= 140; ++word)
+        EXPECT_TRUE(contains(pane.text(), "w" + std::to_string(word))) << word << pane.text();
+    pane.send_keys("Escape");
+}
+
+}  // namespace

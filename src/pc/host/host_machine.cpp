@@ -16,6 +16,7 @@
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/keyboard.h"
 
 namespace pc::host {
 
@@ -131,7 +132,10 @@ void HostMachine::idle() {
     uint64_t wait = tick_begins(ticks_at(now) + 1) - now;
     timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
     // A negative descriptor (no view) is skipped by poll.
-    pollfd fds[2] = {{host_wake_fd(), POLLIN, 0}, {view_input_fd(), POLLIN, 0}};
+    // With the keyboard queue full the terminal's keys wait there; its
+    // descriptor is not watched, or a waiting door would spin on it.
+    int keys_fd = kbd_queue_full() ? -1 : view_input_fd();
+    pollfd fds[2] = {{host_wake_fd(), POLLIN, 0}, {keys_fd, POLLIN, 0}};
     int ready = ppoll(fds, 2, &timeout, nullptr);
     if (ready > 0 && fds[1].revents != 0) view_read_keys();
     host_wake_drain();

@@ -277,7 +277,9 @@ void view_read_keys() {
     }
     wint_t ch = 0;
     int status;
-    while ((status = wget_wch(stdscr, &ch)) != ERR) {
+    // Keys beyond the queue's room wait in the terminal, so a paste is
+    // taken as fast as the door reads it, not cut off.
+    while (!kbd_queue_full() && (status = wget_wch(stdscr, &ch)) != ERR) {
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
             view_stale = true;
             view_refresh();
