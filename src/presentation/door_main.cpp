@@ -13,7 +13,6 @@
 #include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "sysop/time_watch.h"
-#include "term/colors.h"
 #include "term/keys.h"
 #include "term/output.h"
 #include "term/paging.h"
@@ -26,8 +25,7 @@ constexpr char DEFAULT_CONFIG[] = "TAVMER.CNF";
 constexpr char WELCOME_SCREEN[] = "welcome";
 
 [[noreturn]] void list_failure(const char* message) {
-    put_color(ansi_bright_red);
-    put_line(message, 1, 1);
+    put_error_line(message);
     sign_off(-1);
 }
 

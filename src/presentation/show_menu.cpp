@@ -37,8 +37,7 @@ void ask_menu_choice() {
 }
 
 void invalid_selection() {
-    put_color(ansi_bright_red);
-    put_line("\r\nInvalid Selection!\r\n", 1, 1);
+    put_error_line("\r\nInvalid Selection!\r\n");
     delay_ticks(36);
 }
 
@@ -56,8 +55,7 @@ void show_entry(long choice) {
     if (!file_missing(line_buf)) {
         show_file(line_buf);
     } else {
-        put_color(ansi_bright_red);
-        put_line("Unable to Open File!", 1, 1);
+        put_error_line("Unable to Open File!");
     }
     list_file->rewind();
     new_lines(1);

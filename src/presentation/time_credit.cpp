@@ -20,7 +20,7 @@ namespace {
 constexpr char HOST_RECORD_NAME[] = "QELDOS.DAT";
 
 std::string host_record_path() {
-    return pc::dos_resolve(pc::dos_join(caller_info.drop_dir.view(), HOST_RECORD_NAME));
+    return pc::dos_join(caller_info.drop_dir.view(), HOST_RECORD_NAME);
 }
 
 void set_host_credit(int16_t credit) {
@@ -36,11 +36,6 @@ void show_credit(const char* ansi_format, const char* plain_format) {
     else
         std::snprintf(line_buf, sizeof line_buf, plain_format, host_credit());
     put_line(line_buf, 0, 1);
-}
-
-void error_line(const char* text) {
-    put_color(ansi_bright_red);
-    put_line(text, 1, 1);
 }
 
 }  // namespace
@@ -76,7 +71,7 @@ void return_time_credit() {
     int read_failed = read_host_record();
     credit_timer(0);
     if (read_failed) {
-        error_line("Unable to Read QELDOS.DAT!");
+        put_error_line("Unable to Read QELDOS.DAT!");
         return;
     }
     show_credit("%sYour Time Credit Was: %s%d%s min.\r\n", "Your Time Credit Was: %d min.\r\n");
@@ -85,7 +80,7 @@ void return_time_credit() {
     if (write_host_record() != 0) {
         // The credit was not stored: say so rather than show a new credit
         // the BBS will never see.
-        error_line("Unable to Write QELDOS.DAT!");
+        put_error_line("Unable to Write QELDOS.DAT!");
         return;
     }
     show_credit("%sYour New Time Credit Is: %s%d%s min.\r\n",

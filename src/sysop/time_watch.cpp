@@ -16,8 +16,7 @@ int32_t credit_start = 0;
 void check_idle() {
     int32_t now = pc::machine().calendar_time();
     if (now - caller_info.last_key_time > IDLE_LIMIT_SECONDS) {
-        put_color(ansi_bright_red);
-        put_line("\r\n\r\nNo Response In 4 Minutes!", 1, 1);
+        put_error_line("\r\n\r\nNo Response In 4 Minutes!");
         put_color(ansi_bright_yellow);
         delay_ticks(18);
         door_exit(0);

@@ -11,7 +11,6 @@
 #include "sysop/status_bar.h"
 #include "sysop/sysop_chat.h"
 #include "sysop/time_watch.h"
-#include "term/colors.h"
 #include "term/output.h"
 
 namespace {
@@ -27,8 +26,7 @@ int16_t letter_rule(int16_t code) {
 
 [[noreturn]] void throw_caller_out() {
     new_lines(1);
-    put_color(ansi_bright_red);
-    put_line("Returning You To The BBS", 1, 1);
+    put_error_line("Returning You To The BBS");
     door_exit(0);
 }
 

@@ -13,6 +13,7 @@
 #include "pc/video.h"
 #include "serial/com.h"
 #include "sysop/status_bar.h"
+#include "term/colors.h"
 #include "term/paging.h"
 
 namespace {
@@ -53,6 +54,11 @@ void put_line(const char* text, int bell, int new_line) {
 void put_color(const char* sequence) {
     if (!caller_info.ansi_enabled) return;
     put_both(sequence);
+}
+
+void put_error_line(const char* text) {
+    put_color(ansi_bright_red);
+    put_line(text, 1, 1);
 }
 
 void new_lines(uint8_t count) {

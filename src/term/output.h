@@ -9,6 +9,8 @@ void put_both(const char* text);
 void put_caller_char(uint8_t c);
 void put_line(const char* text, int bell, int new_line);
 void put_color(const char* sequence);
+// An error or warning: bright red, the text, a line end, a bell.
+void put_error_line(const char* text);
 void new_lines(uint8_t count);
 void erase_chars(int16_t count);
 void put_char_paged(uint8_t c);
