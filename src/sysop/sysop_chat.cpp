@@ -4,6 +4,7 @@
 #include "sysop/sysop_chat.h"
 
 #include <cstring>
+#include <string>
 
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
@@ -144,13 +145,11 @@ void chat_put(uint8_t c) {
 void wrap_word() {
     int n = word_len - 1;
     // The character being typed is not on the screen yet.
-    for (int i = 0; i < n - 1; ++i)
-        erase_chars(1);
+    erase_chars(int16_t(n - 1));
     put_both("\r\n");
-    std::string_view word(word_buf, size_t(n));
-    pc::console_write(word);
-    for (char c : word)
-        put_caller_char(uint8_t(c));
+    // Only the word's n characters: word_buf may hold more behind them.
+    std::string word(word_buf, size_t(n));
+    put_both(word.c_str());
     ++line_count;
     chat_column = int8_t(n);
     word_len = 0;
