@@ -8,15 +8,19 @@
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/machine.h"
-#include "pc/video.h"
 #include "serial/com.h"
-#include "sysop/status_bar.h"
+#include "sysop/video_guard.h"
 #include "term/colors.h"
+#include "term/input_watch.h"
+#include "term/key_bindings.h"
 #include "term/output.h"
 
 namespace {
 
 constexpr int16_t EXIT_LOST_CARRIER = -99;
+
+// Set once the break keys are taken over.
+bool break_hooked = false;
 
 void say_farewell() {
     put_color(ansi_bright_yellow);
@@ -27,19 +31,39 @@ void say_farewell() {
     if (!caller_info.local_mode) delay_ticks(36);
 }
 
-}  // namespace
+// From here on the key poll neither acts on the sysop's keys nor checks
+// the time or the caller's silence: each of those could only end the call
+// again while the farewell's own line ends poll for keys.
+void stop_starting_endings() {
+    key_bindings_reset();
+    input_watch_reset();
+}
 
-void door_exit(int16_t code) {
-    if (code != EXIT_LOST_CARRIER) say_farewell();
+[[noreturn]] void give_back_and_end(int16_t code) {
     pc::console_write(ansi_white);
-    if (saved_video_vector) pc::video_set_handler(saved_video_vector);
+    guard_remove();
     if (break_hooked) {
         pc::machine().set_hangup_hook(nullptr);
         pc::machine().set_break_ignored(false);
     }
+    com_on_carrier_lost(nullptr);
     if (!caller_info.local_mode) com_close();
     pc::machine().exit(code);
     std::abort();  // a machine's exit does not come back
+}
+
+}  // namespace
+
+void door_hook_breaks() {
+    pc::machine().set_break_ignored(true);
+    pc::machine().set_hangup_hook(lost_carrier);
+    break_hooked = true;
+}
+
+void door_exit(int16_t code) {
+    stop_starting_endings();
+    if (code != EXIT_LOST_CARRIER) say_farewell();
+    give_back_and_end(code);
 }
 
 void lost_carrier() {

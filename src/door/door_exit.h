@@ -4,9 +4,12 @@
 #include <cstdint>
 
 // Says goodbye (unless the carrier is gone), gives back what start-up took
-// and ends the process with the code.
+// and ends the process with the code. Once it has begun, the key poll no
+// longer acts on hotkeys or the time, so the farewell cannot start another
+// ending; only the carrier dropping under it still ends as a lost carrier.
 [[noreturn]] void door_exit(int16_t code);
+// Takes over the break keys and the host's hang-up for the call; the exit
+// gives them back.
+void door_hook_breaks();
 // The ending taken when the caller's carrier has dropped: exit code -99.
 [[noreturn]] void lost_carrier();
-// Set by start-up once the break keys are taken over.
-extern bool break_hooked;

@@ -1,5 +1,7 @@
 // Bringing the door up: start times, the drop file, the screen guard, the
-// caller's port, the break keys, the caller's screen and the status bar.
+// caller's port, the break keys, the sysop's console, the caller's screen
+// and the status bar. The endings of the layers below are installed here,
+// so that each of them leaves through door_exit.
 #include "door/door_start.h"
 
 #include <string>
@@ -14,9 +16,10 @@
 #include "pc/video.h"
 #include "serial/com.h"
 #include "sysop/status_bar.h"
+#include "sysop/sysop_console.h"
+#include "sysop/video_guard.h"
+#include "term/call_end.h"
 #include "term/output.h"
-
-bool break_hooked = false;
 
 namespace {
 
@@ -34,9 +37,13 @@ void read_drop_file() {
     }
 }
 
+void install_endings() {
+    com_on_carrier_lost(lost_carrier);
+    call_end_install(door_exit);
+}
+
 void install_guard() {
-    saved_video_vector = pc::video_get_handler();
-    pc::video_set_handler(video_guard);
+    guard_install();
     pc::stdout_to_console(true);
 }
 
@@ -46,11 +53,11 @@ void door_start() {
     clear_local_area();
     stamp_start_times();
     read_drop_file();
+    install_endings();
     install_guard();
     open_comm_port();
-    pc::machine().set_break_ignored(true);
-    pc::machine().set_hangup_hook(lost_carrier);
-    break_hooked = true;
+    door_hook_breaks();
+    sysop_console_install();
     clear_caller_screen();
     status_bar(0);
 }

@@ -2,3 +2,5 @@
 #pragma once
 
 void door_start();
+// Opens the caller's port, or ends the door when it cannot be opened.
+void open_comm_port();

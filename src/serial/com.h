@@ -14,9 +14,6 @@ constexpr int32_t COM_SEND_TIMEOUT_SECONDS = 60;
 struct ComPort {
     uint16_t base = 0;
     int16_t irq = 0;
-    uint8_t vector = 0;
-    uint8_t irq_enable_mask = 0;
-    uint8_t irq_disable_mask = 0;
 };
 
 // Looks the port up for port_index (COM3 and COM4 take irq and base);
@@ -25,7 +22,6 @@ bool com_port_lookup(int16_t port_index, int16_t irq, uint16_t base, ComPort& po
 // The UART divisor for a speed of the speed table, 0 for any other speed.
 uint16_t com_divisor(uint16_t speed);
 
-void open_comm_port();
 int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base);
 int16_t com_set_line(int16_t even_parity, int16_t data_bits);
 void com_close();
@@ -35,6 +31,10 @@ int16_t com_getc();
 int16_t com_rx_empty();
 int16_t com_peek();
 void carrier_check();
+// What the driver does once the carrier is gone: start-up installs the
+// door's ending for a lost carrier. It never returns.
+void com_on_carrier_lost(void (*ending)());
+[[noreturn]] void com_carrier_lost();
 int16_t uart_absent();
 // The receive handler: stores one received byte in the ring.
 void com_isr(uint8_t byte);

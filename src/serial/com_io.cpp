@@ -1,13 +1,29 @@
 // Sending and receiving: the carrier is tested before every send and every
 // taking of a byte; sending waits for clear-to-send, but never for ever.
-#include "door/door_exit.h"
+#include <cstdlib>
+
 #include "pc/machine.h"
 #include "serial/com.h"
 #include "serial/com_state.h"
 #include "serial/rx_ring.h"
 
+namespace {
+
+void (*carrier_lost_ending)() = nullptr;
+
+}  // namespace
+
+void com_on_carrier_lost(void (*ending)()) {
+    carrier_lost_ending = ending;
+}
+
+void com_carrier_lost() {
+    if (carrier_lost_ending) carrier_lost_ending();
+    std::abort();  // an ending does not come back
+}
+
 void carrier_check() {
-    if (!com_state.line->carrier()) lost_carrier();
+    if (!com_state.line->carrier()) com_carrier_lost();
 }
 
 // Waits until the line takes a byte. A line blocked for a minute is as good
@@ -18,7 +34,7 @@ static void wait_clear_to_send() {
     int32_t started = pc::machine().calendar_time();
     while (!line.clear_to_send()) {
         line.flush();
-        if (pc::machine().calendar_time() - started >= COM_SEND_TIMEOUT_SECONDS) lost_carrier();
+        if (pc::machine().calendar_time() - started >= COM_SEND_TIMEOUT_SECONDS) com_carrier_lost();
         pc::machine().idle();
     }
 }

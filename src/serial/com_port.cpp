@@ -30,19 +30,15 @@ bool irq_served(int16_t irq) {
 bool com_port_lookup(int16_t port_index, int16_t irq, uint16_t base, ComPort& port) {
     switch (port_index) {
         case 0:
-            port = {0x3F8, 4, 0x0C, 0xEF, 0x10};
+            port = {0x3F8, 4};
             return true;
         case 1:
-            port = {0x2F8, 3, 0x0B, 0xF7, 0x08};
+            port = {0x2F8, 3};
             return true;
         case 2:
         case 3:
             if (!irq_served(irq)) return false;
-            port.base = base;
-            port.irq = irq;
-            port.vector = uint8_t(irq + 8);
-            port.irq_disable_mask = uint8_t(1u << irq);
-            port.irq_enable_mask = uint8_t(~port.irq_disable_mask);
+            port = {base, irq};
             return true;
         default:
             return false;

@@ -1,5 +1,6 @@
 // Drawing the status bar's pages: 0 the caller at a glance with the clock,
-// 2 the sysop's keys, 4 more about the caller. Written to the local
+// 2 the sysop's keys, 4 more about the caller; and the clock on page 0,
+// refreshed from the key poll at most once a minute. Written to the local
 // screen only, never to the caller.
 #include "sysop/status_bar.h"
 
@@ -14,14 +15,20 @@
 #include "pc/machine.h"
 #include "pc/screen.h"
 #include "pc/std_streams.h"
+#include "sysop/video_guard.h"
 #include "term/colors.h"
+#include "term/local_screen.h"
 #include "term/output.h"
 
-uint8_t bar_drawing = 0;
+namespace {
+
 uint8_t clock_showing = 0;
 char clock_text[9] = {};
+int32_t clock_last = 0;
+int16_t clock_first_call = 1;
 
-namespace {
+constexpr int CLOCK_COL = 74;
+constexpr int CLOCK_CHARS = 5;  // HH:MM
 
 constexpr char BAR[] = "\x1b[0;30;47m";
 constexpr char BAR_BLINK[] = "\x1b[30;47;5m";
@@ -91,16 +98,17 @@ void draw_details() {
                caller_info.expiration_date.c_str(), caller_info.screen_lines);
 }
 
-}  // namespace
-
+// Reads the time of day into clock_text, hours and minutes.
 void read_clock_text() {
     std::string now = pc::machine().time_of_day();
     std::snprintf(clock_text, sizeof clock_text, "%.5s", now.c_str());
 }
 
+}  // namespace
+
 void status_bar(int16_t status_page) {
     read_clock_text();
-    bar_drawing = 1;
+    guard_let_bar_through(true);
     int row, col;
     pc::video_read_cursor(row, col);
     set_cursor_visible(0);
@@ -116,6 +124,40 @@ void status_bar(int16_t status_page) {
     clock_showing = status_page == 0 ? 1 : 0;
     set_cursor_visible(1);
     pc::video_set_cursor(row, col);
-    bar_drawing = 0;
+    guard_let_bar_through(false);
     pc::console_write(ansi_bright_yellow);
+}
+
+void status_clock() {
+    int32_t now = pc::machine().calendar_time();
+    if (clock_first_call) {
+        clock_last = now;
+        clock_first_call = 0;
+        return;
+    }
+    if (!clock_showing) return;
+    if (now - clock_last < CLOCK_REFRESH_SECONDS) return;
+    clock_last = now;
+    read_clock_text();
+
+    guard_let_bar_through(true);
+    int row, col;
+    pc::video_read_cursor(row, col);
+    set_cursor_visible(0);
+    pc::video_set_cursor(STATUS_TOP_ROW, CLOCK_COL);
+    for (int i = 0; i < CLOCK_CHARS; ++i) {
+        // Without an attribute, so the colon keeps its blink.
+        pc::video_write_char(uint8_t(clock_text[i]), 1);
+        pc::video_set_cursor(STATUS_TOP_ROW, CLOCK_COL + 1 + i);
+    }
+    pc::video_set_cursor(row, col);
+    set_cursor_visible(1);
+    guard_let_bar_through(false);
+}
+
+void status_bar_reset() {
+    clock_showing = 0;
+    clock_text[0] = '\0';
+    clock_last = 0;
+    clock_first_call = 1;
 }

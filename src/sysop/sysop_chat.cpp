@@ -18,12 +18,12 @@
 #include "term/output.h"
 #include "term/paging.h"
 
+namespace {
+
 uint8_t wrap_width = 0;
 int8_t chat_column = 0;
 int8_t word_len = 0;
 char word_buf[WORD_BUF_SIZE] = {};
-
-namespace {
 
 bool ends_chat(int16_t key) {
     return key == ESCAPE || key == CTRL_X;
@@ -152,6 +152,13 @@ void wrap_word() {
     put_both(word.c_str());
     ++line_count;
     chat_column = int8_t(n);
+    word_len = 0;
+    word_buf[0] = 0;
+}
+
+void chat_reset() {
+    wrap_width = 0;
+    chat_column = 0;
     word_len = 0;
     word_buf[0] = 0;
 }

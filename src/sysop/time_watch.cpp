@@ -4,14 +4,20 @@
 #include "sysop/time_watch.h"
 
 #include "door/caller_info.h"
-#include "door/door_exit.h"
 #include "pc/machine.h"
+#include "term/call_end.h"
 #include "term/colors.h"
 #include "term/output.h"
+
+namespace {
+
+enum warn_states : int16_t { WARN_NOT_ARMED = 0, WARN_ARMED = 1, WARN_GIVEN = 2 };
 
 int16_t time_left = 0;
 int16_t warn_state = WARN_NOT_ARMED;
 int32_t credit_start = 0;
+
+}  // namespace
 
 void check_idle() {
     int32_t now = pc::machine().calendar_time();
@@ -19,7 +25,7 @@ void check_idle() {
         put_error_line("\r\n\r\nNo Response In 4 Minutes!");
         put_color(ansi_bright_yellow);
         delay_ticks(18);
-        door_exit(0);
+        call_end(0);
     }
     check_time_left();
 }
@@ -37,7 +43,7 @@ void check_time_left() {
         put_color(ansi_bright_red);
         put_both("\r\n\r\nYour Time Has Expired!\r\n");
         put_color(ansi_bright_yellow);
-        door_exit(0);
+        call_end(0);
     }
     if (time_left <= WARN_MINUTES && warn_state == WARN_ARMED) {
         warn_state = WARN_GIVEN;
@@ -54,4 +60,10 @@ void credit_timer(int16_t start) {
     // The low 16 bits of the whole minutes are added.
     caller_info.time_credit = int16_t(caller_info.time_credit + int16_t((now - credit_start) / 60));
     check_time_left();
+}
+
+void time_watch_reset() {
+    time_left = 0;
+    warn_state = WARN_NOT_ARMED;
+    credit_start = 0;
 }

@@ -1,15 +1,20 @@
 // The filter in front of the video service that keeps rows 23 and 24 for
 // the status bar: whoever writes the screen (the door, a screen file's
 // ANSI sequences, a program in the sysop's shell) scrolls only rows 0-22.
-#include "sysop/status_bar.h"
+#include "sysop/video_guard.h"
 
 #include "pc/ascii.h"
 #include "pc/screen.h"
-
-uint8_t guard_busy = 0;
-pc::video_handler saved_video_vector = nullptr;
+#include "term/local_screen.h"
 
 namespace {
+
+// The handler the guard passes every request on to.
+pc::video_handler saved_video_vector = nullptr;
+// Set while the bar draws itself.
+bool bar_drawing = false;
+// Set while the guard's own scroll runs through the chain.
+int guard_busy = 0;
 
 // DX of the last text row's first and last cells.
 constexpr uint16_t TEXT_LAST_ROW_START = TEXT_LAST_ROW << 8;
@@ -32,6 +37,22 @@ int cursor_row() {
 }
 
 }  // namespace
+
+void guard_install() {
+    saved_video_vector = pc::video_get_handler();
+    pc::video_set_handler(video_guard);
+}
+
+void guard_remove() {
+    if (saved_video_vector) pc::video_set_handler(saved_video_vector);
+    saved_video_vector = nullptr;
+    bar_drawing = false;
+    guard_busy = 0;
+}
+
+void guard_let_bar_through(bool drawing) {
+    bar_drawing = drawing;
+}
 
 void scroll_text_area() {
     pc::video_scroll_up(1, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, pc::SCREEN_LAST_COL);

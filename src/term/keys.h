@@ -1,5 +1,6 @@
 // Key input: the caller's bytes and the sysop's keys through one poll,
-// with the sysop's hotkeys acted on inside it, and the two prompts.
+// with the keys bound by the layers above (the sysop's hotkeys) acted on
+// inside it, and the two prompts.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,8 @@ constexpr int16_t KEY_NONE = 0;
 constexpr int16_t KEY_ENTER = 13;
 // A key without an ASCII code reads as 256 plus its scan code.
 constexpr int16_t KEY_EXTENDED = 256;
-constexpr int16_t key_ctrl_f10 = KEY_EXTENDED + pc::SCAN_CTRL_F10;
-constexpr int16_t key_status_page = -2;
+// What the poll returns after a status-bar page key.
+constexpr int16_t KEY_STATUS_PAGE = -2;
 
 constexpr int16_t KEY_F5 = KEY_EXTENDED + pc::SCAN_F5;
 constexpr int16_t KEY_F8 = KEY_EXTENDED + pc::SCAN_F8;
@@ -21,7 +22,8 @@ constexpr int16_t KEY_UP = KEY_EXTENDED + pc::SCAN_UP;
 constexpr int16_t KEY_END = KEY_EXTENDED + pc::SCAN_END;
 constexpr int16_t KEY_DOWN = KEY_EXTENDED + pc::SCAN_DOWN;
 constexpr int16_t KEY_PGDN = KEY_EXTENDED + pc::SCAN_PGDN;
-static_assert(key_ctrl_f10 == 359, "the code the door's callers know Ctrl-F10 by");
+constexpr int16_t KEY_CTRL_F10 = KEY_EXTENDED + pc::SCAN_CTRL_F10;
+static_assert(KEY_CTRL_F10 == 359, "the code the door's callers know Ctrl-F10 by");
 
 constexpr uint8_t CTRL_K = 11;
 constexpr uint8_t CTRL_X = 24;

@@ -12,8 +12,8 @@
 #include "pc/screen.h"
 #include "pc/video.h"
 #include "serial/com.h"
-#include "sysop/status_bar.h"
 #include "term/colors.h"
+#include "term/local_screen.h"
 #include "term/paging.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "door/caller_info.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "sysop/time_watch.h"
 #include "term/colors.h"
+#include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
 #include "term/paging.h"
@@ -61,7 +61,7 @@ int16_t ask_more() {
     put_line(prompt, 0, 0);
     int16_t key;
     for (;;) {
-        check_idle();
+        watch_silence();
         key = get_key();
         if (more_answer(key)) break;
         if (key == KEY_NONE) wait_for_input();

@@ -6,8 +6,8 @@
 #include "door/caller_info.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
-#include "sysop/time_watch.h"
 #include "term/colors.h"
+#include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
 
@@ -43,11 +43,11 @@ void input_line(char* buffer) {
     for (;;) {
         int16_t key = get_key();
         if (key == KEY_NONE) {
-            check_idle();
+            watch_silence();
             wait_for_input();
             continue;
         }
-        if (key == key_status_page) {
+        if (key == KEY_STATUS_PAGE) {
             put_color(ansi_bright_white);  // the bar may have changed the colour
         } else if (key == BACKSPACE) {
             if (i > 0) {
@@ -69,7 +69,7 @@ void wait_any_key() {
     put_line(caller_info.ansi_enabled ? ANY_KEY_ANSI : ANY_KEY_PLAIN, 0, 0);
     caller_info.last_key_time = pc::machine().calendar_time();
     for (;;) {
-        check_idle();
+        watch_silence();
         int16_t key = get_key();
         if (ends_any_key(key)) break;
         if (key == KEY_NONE) wait_for_input();

@@ -8,8 +8,8 @@
 #include "pc/dos_file.h"
 #include "pc/keyboard.h"
 #include "serial/com.h"
-#include "sysop/status_bar.h"
 #include "term/colors.h"
+#include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
 #include "term/paging.h"
@@ -86,7 +86,7 @@ void write_file(FILE* file) {
 void show_file(const char* name) {
     std::string chosen = choose_screen(name);
     new_lines(1);
-    status_clock();
+    watch_clock();
     FILE* file = pc::dos_fopen(chosen, "rb");
     if (!file) return;
     char* buffer = static_cast<char*>(std::malloc(SCREEN_BUFFER_SIZE));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "door/door_exit.h"
 #include "pc/machine.h"
 #include "serial/com.h"
 #include "serial/rx_ring.h"
@@ -25,6 +26,7 @@ void check(bool ok, int step) {
 void open_com1() {
     caller_info.local_mode = 0;
     caller_info.port_index = 0;
+    com_on_carrier_lost(lost_carrier);
     check(com_open(RX_RING_SIZE, 4, 0x3F8) == 0, 0);
 }
 

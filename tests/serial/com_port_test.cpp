@@ -48,16 +48,11 @@ TEST(ComPort, PortTable) {
     };
     const Case cases[] = {
         // COM1 and COM2 are fixed, whatever the configuration says.
-        {0, 9, 0x100, true, {0x3F8, 4, 0x0C, 0xEF, 0x10}},
-        {1, 0, 0, true, {0x2F8, 3, 0x0B, 0xF7, 0x08}},
-        {2, 5, 0x2E8, true, {0x2E8, 5, 0x0D, 0xDF, 0x20}},
-        {3, 2, 0x2E8, true, {0x2E8, 2, 0x0A, 0xFB, 0x04}},
-        {3, 7, 0x3E8, true, {0x3E8, 7, 0x0F, 0x7F, 0x80}},
-        {2, 1, 0x2E8, false, {}},
-        {3, 0, 0x2E8, false, {}},
-        {3, 8, 0x2E8, false, {}},
-        {3, 9, 0x2E8, false, {}},
-        {4, 5, 0x2E8, false, {}},
+        {0, 9, 0x100, true, {0x3F8, 4}}, {1, 0, 0, true, {0x2F8, 3}},
+        {2, 5, 0x2E8, true, {0x2E8, 5}}, {3, 2, 0x2E8, true, {0x2E8, 2}},
+        {3, 7, 0x3E8, true, {0x3E8, 7}}, {2, 1, 0x2E8, false, {}},
+        {3, 0, 0x2E8, false, {}},        {3, 8, 0x2E8, false, {}},
+        {3, 9, 0x2E8, false, {}},        {4, 5, 0x2E8, false, {}},
         {-1, 4, 0x3F8, false, {}},
     };
     for (const Case& c : cases) {
@@ -67,9 +62,6 @@ TEST(ComPort, PortTable) {
         if (!c.served) continue;
         EXPECT_EQ(port.base, c.port.base);
         EXPECT_EQ(port.irq, c.port.irq);
-        EXPECT_EQ(port.vector, c.port.vector);
-        EXPECT_EQ(port.irq_enable_mask, c.port.irq_enable_mask);
-        EXPECT_EQ(port.irq_disable_mask, c.port.irq_disable_mask);
     }
 }
 

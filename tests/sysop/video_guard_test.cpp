@@ -9,7 +9,7 @@
 #include "pc/screen.h"
 #include "pc/video.h"
 #include "support/scenario.h"
-#include "sysop/status_bar.h"
+#include "sysop/video_guard.h"
 #include "sysop_scenario.h"
 
 namespace {
@@ -22,16 +22,12 @@ class VideoGuardTest : public ::testing::Test {
         pc::screen().clear();
         pc::console_reset();
         pc::video_set_handler(pc::video_bios);
-        saved_video_vector = pc::video_get_handler();
-        pc::video_set_handler(video_guard);
+        guard_install();
         label_rows();
     }
     // Later tests fork the door from this process: leave nothing behind.
     void TearDown() override {
-        pc::video_set_handler(pc::video_bios);
-        saved_video_vector = nullptr;
-        bar_drawing = 0;
-        guard_busy = 0;
+        guard_remove();
         pc::console_reset();
         pc::screen().clear();
     }
@@ -153,7 +149,7 @@ TEST_F(VideoGuardTest, WindowsReachingIntoTheBarEndAtRow22) {
 }
 
 TEST_F(VideoGuardTest, BarDrawingPassesEverything) {
-    bar_drawing = 1;
+    guard_let_bar_through(true);
     pc::video_set_cursor(23, 0);
     EXPECT_EQ(cursor(), "23,0");
     pc::console_write("\n");

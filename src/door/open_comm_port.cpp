@@ -1,4 +1,6 @@
-// Opening the port for the door at start-up.
+// Opening the caller's port for the door at start-up.
+#include "door/door_start.h"
+
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "pc/ansi_console.h"
