@@ -152,3 +152,32 @@ TEST(TimeWatch, EndingAtAMorePromptIsNotPagedAgain) {
         EXPECT_TRUE(ends_with(r.caller, FAREWELL));
     }
 }
+
+TEST(TimeWatch, KeyWaitingAsTheTimeRunsOutEndsTheCallOnce) {
+    // The farewell's line ends poll for keys; a key waiting there must not
+    // run the time check again and begin the same ending inside itself.
+    struct Case {
+        const char* name;
+        DoorSys door_sys;
+        Script script;
+    };
+    auto at_expiry = [] { return Script().expect_caller(ANY_KEY_PROMPT).at(60); };
+    Case cases[] = {
+        {"caller types, no paging", with_minutes("1", DoorSys().set(21, "0")),
+         at_expiry().caller_sends("x")},
+        {"F1", with_minutes("1"), at_expiry().sysop_fkey(1)},
+        {"F8", with_minutes("1"), at_expiry().sysop_f8()},
+        {"F10", with_minutes("1"), at_expiry().sysop_f10()},
+        {"Home", with_minutes("1"), at_expiry().sysop_home()},
+        {"End", with_minutes("1"), at_expiry().sysop_end()},
+        {"PgUp", with_minutes("1"), at_expiry().sysop_pgup()},
+        {"PgDn", with_minutes("1"), at_expiry().sysop_pgdn()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioResult r = run_door(sysop_node(c.door_sys), c.script);
+        EXPECT_TRUE(ended_with(r, 0)) << r.transcript();
+        EXPECT_EQ(count_of(r.caller, "Your Time Has Expired!"), 1u);
+        EXPECT_TRUE(ends_with(r.caller, std::string(EXPIRED) + FAREWELL)) << r.transcript();
+    }
+}
