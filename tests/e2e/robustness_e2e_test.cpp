@@ -99,6 +99,25 @@ TEST(Headless, ALineThatWillNotOpenIsToldOnStandardError) {
     }
 }
 
+// The same with the sysop's view up: the text waits under the view and is
+// written once the terminal is given back.
+TEST(SysopTerminal, ALineThatWillNotOpenIsToldOnceTheViewIsGone) {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    e2e::Node node;
+    std::string command = "cd " + quoted(node.dir()) + " && " + quoted(TAVMER_BINARY) +
+                          " --line=/nonexistent/ttyS9 2> stderr.txt; echo $? > status.txt; "
+                          "sleep 600";
+    e2e::TmuxPane pane(command, 80, 25);
+    ASSERT_TRUE(pane.started());
+    std::string status_path = node.dir() + "/status.txt";
+    ASSERT_TRUE(wait_for([&] { return !read_file(status_path).empty(); }, DOOR_WAIT))
+        << pane.text();
+    EXPECT_EQ(read_file(status_path), "1\n");
+    EXPECT_TRUE(contains(read_file(node.dir() + "/stderr.txt"),
+                         "cannot open the caller's line /nonexistent/ttyS9"))
+        << "standard error: '" << read_file(node.dir() + "/stderr.txt") << "'";
+}
+
 }  // namespace
 
 namespace {

@@ -243,6 +243,7 @@ void HostMachine::exit(int code) {
     if (line_) line_->close();
     view_stop();
     write_all(local_stdout(), deferred_stdout_);
+    write_all(STDERR_FILENO, deferred_stderr_);
     // The system keeps the low 8 bits: -99 is errorlevel 157, -1 is 255.
     std::exit(code);
 }
