@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pc/ansi_sequence.h"
 #include "pc/ascii.h"
 #include "pc/screen.h"
 #include "pc/video.h"
@@ -463,13 +464,17 @@ void console_text_byte(uint8_t byte) {
 
 void console_escape_byte(uint8_t byte) {
     console.state = console_state::text;
-    switch (byte) {
-        case '[':
+    switch (escape_byte_kind(byte)) {
+        case escape_byte::opens_csi:
             console_start_csi();
-            break;
-        case ASCII_ESC:
+            return;
+        case escape_byte::escape_again:
             console.state = console_state::escape;
+            return;
+        case escape_byte::ends:
             break;
+    }
+    switch (byte) {
         case '7':
             console_save_cursor();
             break;
@@ -485,24 +490,29 @@ void console_escape_byte(uint8_t byte) {
 }
 
 void console_csi_byte(uint8_t byte) {
-    if (byte >= '0' && byte <= '9') {
-        console_param_digit(byte);
-    } else if (byte == ';') {
-        console_param_end();
-    } else if (byte >= 0x3C && byte <= 0x3F) {
-        console.private_marker = true;  // ? < = > : a private sequence
-    } else if (byte == ':') {
-        console.intermediate = true;  // sub-parameters: nothing we carry out
-    } else if (byte >= 0x20 && byte <= 0x2F) {
-        console.intermediate = true;
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-        console.state = console_state::text;
-        console_csi(byte);
-    } else {
-        // A control or 8-bit byte breaks the sequence off; the byte itself
-        // is not lost but handled as if no sequence had begun.
-        console.state = console_state::text;
-        console_text_byte(byte);
+    switch (csi_byte_kind(byte)) {
+        case csi_byte::digit:
+            console_param_digit(byte);
+            break;
+        case csi_byte::separator:
+            console_param_end();
+            break;
+        case csi_byte::private_marker:
+            console.private_marker = true;  // a private sequence
+            break;
+        case csi_byte::intermediate:
+            console.intermediate = true;  // sub-parameters: nothing we carry out
+            break;
+        case csi_byte::final_byte:
+            console.state = console_state::text;
+            console_csi(byte);
+            break;
+        case csi_byte::breaks_off:
+            // The byte itself is not lost but handled as if no sequence
+            // had begun.
+            console.state = console_state::text;
+            console_text_byte(byte);
+            break;
     }
 }
 

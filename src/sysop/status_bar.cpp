@@ -11,6 +11,7 @@
 
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
+#include "pc/ansi_sequence.h"
 #include "pc/format_text.h"
 #include "pc/machine.h"
 #include "pc/screen.h"
@@ -40,14 +41,10 @@ constexpr int BAR_COLUMNS = 79;
 std::string clip_columns(std::string_view text) {
     std::string out;
     int columns = 0;
-    bool in_sequence = false;
+    pc::SequenceScan scan;
     for (char c : text) {
-        if (in_sequence) {
+        if (scan.in_sequence(uint8_t(c))) {
             out += c;
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_sequence = false;
-        } else if (c == '\x1b') {
-            out += c;
-            in_sequence = true;
         } else if (c == '\n') {
             out += c;
         } else if (columns < BAR_COLUMNS) {

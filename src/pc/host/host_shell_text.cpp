@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "pc/ansi_sequence.h"
 #include "pc/ascii.h"
 #include "pc/cp437.h"
 
@@ -94,37 +95,48 @@ void ShellText::text_byte(uint8_t byte, std::string& out) {
 void ShellText::sequence_byte(uint8_t byte, std::string& out) {
     if (mode_ == mode::escape) {
         out += char(byte);
-        if (byte == '[') {
-            mode_ = mode::csi;
-            csi_private_ = false;
-            sgr_value_ = 0;
-            sgr_alternate_ = alternate_;
-        } else if (byte != ASCII_ESC) {
-            mode_ = mode::text;
+        switch (escape_byte_kind(byte)) {
+            case escape_byte::opens_csi:
+                mode_ = mode::csi;
+                csi_private_ = false;
+                sgr_value_ = 0;
+                sgr_alternate_ = alternate_;
+                break;
+            case escape_byte::escape_again:
+                break;
+            case escape_byte::ends:
+                mode_ = mode::text;
+                break;
         }
         return;
     }
-    if (byte >= '0' && byte <= '9') {
-        sgr_value_ = std::min(sgr_value_ * 10 + (byte - '0'), SGR_VALUE_CAP);
-        out += char(byte);
-    } else if (byte == ';') {
-        sgr_parameter_end();
-        out += char(byte);
-    } else if (byte >= 0x3C && byte <= 0x3F) {
-        csi_private_ = true;
-        out += char(byte);
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-        out += char(byte);  // intermediates: the console judges the sequence
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-        sgr_parameter_end();
-        if (byte == 'm' && !csi_private_) alternate_ = sgr_alternate_;
-        mode_ = mode::text;
-        out += char(byte);
-    } else {
-        // The console breaks a sequence off at such a byte and takes the
-        // byte as text; so do we.
-        mode_ = mode::text;
-        text_byte(byte, out);
+    switch (csi_byte_kind(byte)) {
+        case csi_byte::digit:
+            sgr_value_ = std::min(sgr_value_ * 10 + (byte - '0'), SGR_VALUE_CAP);
+            out += char(byte);
+            break;
+        case csi_byte::separator:
+            sgr_parameter_end();
+            out += char(byte);
+            break;
+        case csi_byte::private_marker:
+            csi_private_ = true;
+            out += char(byte);
+            break;
+        case csi_byte::intermediate:
+            out += char(byte);  // the console judges the sequence
+            break;
+        case csi_byte::final_byte:
+            sgr_parameter_end();
+            if (byte == 'm' && !csi_private_) alternate_ = sgr_alternate_;
+            mode_ = mode::text;
+            out += char(byte);
+            break;
+        case csi_byte::breaks_off:
+            // The console takes the byte as text; so do we.
+            mode_ = mode::text;
+            text_byte(byte, out);
+            break;
     }
 }
 
