@@ -24,8 +24,10 @@ build-release/Makefile: CMakeLists.txt | deps
 build/tavmer: build/Makefile FORCE
 	cmake --build build -j $(JOBS)
 
+# The optimised build of everything, tests included, and its tests.
 release: build-release/Makefile
 	cmake --build build-release -j $(JOBS)
+	cd build-release && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan
 

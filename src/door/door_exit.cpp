@@ -27,7 +27,7 @@ void say_farewell() {
     new_lines(2);
     char line[80];
     std::snprintf(line, sizeof line, "Returning to %s.", caller_info.bbs_name.c_str());
-    put_line(line, 0, 1);
+    put_line(line, PUT_NO_BELL, PUT_NEW_LINE);
     if (!caller_info.local_mode) delay_ticks(36);
 }
 

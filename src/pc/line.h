@@ -14,7 +14,7 @@ namespace pc {
 using line_receiver = void (*)(uint8_t byte);
 
 class Line {
-public:
+  public:
     virtual ~Line() = default;
     // Starts delivering received bytes to the receiver.
     virtual void start(line_receiver receiver) = 0;

@@ -15,7 +15,7 @@ namespace pc {
 constexpr double TICKS_PER_SECOND = 18.2065;
 
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
 
     // Calendar time in whole seconds.

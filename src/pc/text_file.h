@@ -10,7 +10,7 @@
 namespace pc {
 
 class TextFile {
-public:
+  public:
     static constexpr int END = -1;
 
     // The file's text, translated; nothing when it cannot be opened.
@@ -27,7 +27,7 @@ public:
     bool eof() const { return at_end_; }
     void rewind();
 
-private:
+  private:
     std::string text_;
     size_t pos_ = 0;
     bool at_end_ = false;

@@ -29,7 +29,7 @@ void closing_message() {
     else
         std::snprintf(line_buf, sizeof line_buf,
                       "\r\nThat Concludes This Tavmer Presentation.  Thank YOU!\r\n");
-    put_line(line_buf, 0, 1);
+    put_line(line_buf, PUT_NO_BELL, PUT_NEW_LINE);
     delay_ticks(36);
     sign_off(0);
 }
@@ -37,11 +37,11 @@ void closing_message() {
 void sign_off(int16_t code) {
     clear_screen();
     put_color(ansi_bright_cyan);
-    put_line("\r\nTavmer ", 0, 0);
+    put_line("\r\nTavmer ", PUT_NO_BELL, PUT_SAME_LINE);
     std::snprintf(line_buf, sizeof line_buf, "v%d.%d %s\r\nCompile Date - %s", VERSION_MAJOR,
                   VERSION_MINOR, VERSION_SUFFIX, VERSION_DATE);
-    put_line(line_buf, 0, 1);
-    put_line(AUTHORS_NOTICE, 0, 1);
+    put_line(line_buf, PUT_NO_BELL, PUT_NEW_LINE);
+    put_line(AUTHORS_NOTICE, PUT_NO_BELL, PUT_NEW_LINE);
     delay_ticks(54);
     door_exit(code);
 }

@@ -20,7 +20,7 @@ constexpr int ANSWER_BUF_SIZE = 50;
 char answer_buf[ANSWER_BUF_SIZE] = {};
 
 void ask(const char* question) {
-    put_line(question, 0, 0);
+    put_line(question, PUT_NO_BELL, PUT_SAME_LINE);
     std::memset(answer_buf, 0, 3);
     answer_buf[0] = ' ';
     input_line(answer_buf);

@@ -35,7 +35,7 @@ void show_credit(const char* ansi_format, const char* plain_format) {
                       host_credit(), ansi_bright_cyan);
     else
         std::snprintf(line_buf, sizeof line_buf, plain_format, host_credit());
-    put_line(line_buf, 0, 1);
+    put_line(line_buf, PUT_NO_BELL, PUT_NEW_LINE);
 }
 
 }  // namespace

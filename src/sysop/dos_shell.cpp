@@ -13,8 +13,8 @@
 
 void dos_shell() {
     new_lines(2);
-    put_line(caller_info.sysop_name.c_str(), 0, 0);
-    put_line(" Has Exited To Dos, Please Wait ...", 1, 1);
+    put_line(caller_info.sysop_name.c_str(), PUT_NO_BELL, PUT_SAME_LINE);
+    put_line(" Has Exited To Dos, Please Wait ...", PUT_BELL, PUT_NEW_LINE);
 
     // Whatever the sysop changes in the shell, the door goes on where it
     // was. Any length of directory name is kept.
@@ -27,5 +27,5 @@ void dos_shell() {
     status_bar(0);
     caller_info.last_key_time = pc::machine().calendar_time();
     new_lines(1);
-    put_line("I'm Back!", 1, 1);
+    put_line("I'm Back!", PUT_BELL, PUT_NEW_LINE);
 }

@@ -59,8 +59,8 @@ int16_t caller_burst(int16_t last_key) {
 void greet() {
     put_color(ansi_bright_green);
     new_lines(2);
-    put_line("Hi, This Is ", 0, 0);
-    put_line(caller_info.sysop_name.c_str(), 1, 1);
+    put_line("Hi, This Is ", PUT_NO_BELL, PUT_SAME_LINE);
+    put_line(caller_info.sysop_name.c_str(), PUT_BELL, PUT_NEW_LINE);
     new_lines(1);
 }
 

@@ -46,9 +46,9 @@ void put_caller_char(uint8_t c) {
 
 void put_line(const char* text, int bell, int new_line) {
     put_both(text);
-    if (new_line == 1) new_lines(1);
+    if (new_line == PUT_NEW_LINE) new_lines(1);
     // The bell is for the caller only, after the line end.
-    if (bell == 1) put_caller_char(pc::ASCII_BEL);
+    if (bell == PUT_BELL) put_caller_char(pc::ASCII_BEL);
 }
 
 void put_color(const char* sequence) {
@@ -58,7 +58,7 @@ void put_color(const char* sequence) {
 
 void put_error_line(const char* text) {
     put_color(ansi_bright_red);
-    put_line(text, 1, 1);
+    put_line(text, PUT_BELL, PUT_NEW_LINE);
 }
 
 void new_lines(uint8_t count) {

@@ -7,6 +7,11 @@
 void put_both(const char* text);
 // To the caller alone, and nothing when the caller is at the console.
 void put_caller_char(uint8_t c);
+// put_line's flags: a bell for the caller after the text, and a line end.
+constexpr int PUT_NO_BELL = 0;
+constexpr int PUT_BELL = 1;
+constexpr int PUT_SAME_LINE = 0;
+constexpr int PUT_NEW_LINE = 1;
 void put_line(const char* text, int bell, int new_line);
 void put_color(const char* sequence);
 // An error or warning: bright red, the text, a line end, a bell.

@@ -58,7 +58,7 @@ int16_t ask_more() {
     const char* prompt =
         redisplay ? (caller_info.ansi_enabled ? MORE_REDISPLAY_ANSI : MORE_REDISPLAY_PLAIN)
                   : (caller_info.ansi_enabled ? MORE_ANSI : MORE_PLAIN);
-    put_line(prompt, 0, 0);
+    put_line(prompt, PUT_NO_BELL, PUT_SAME_LINE);
     int16_t key;
     for (;;) {
         watch_silence();

@@ -66,7 +66,7 @@ void input_line(char* buffer) {
 }
 
 void wait_any_key() {
-    put_line(caller_info.ansi_enabled ? ANY_KEY_ANSI : ANY_KEY_PLAIN, 0, 0);
+    put_line(caller_info.ansi_enabled ? ANY_KEY_ANSI : ANY_KEY_PLAIN, PUT_NO_BELL, PUT_SAME_LINE);
     caller_info.last_key_time = pc::machine().calendar_time();
     for (;;) {
         watch_silence();

@@ -175,7 +175,10 @@ std::string scenario_escape(std::string_view bytes) {
 namespace {
 
 std::string quoted_bytes(std::string_view bytes) {
-    return "\"" + scenario_escape(bytes) + "\"";
+    std::string out(1, '"');
+    out += scenario_escape(bytes);
+    out += '"';
+    return out;
 }
 
 std::string key_name(const pc::Key& key) {
@@ -285,8 +288,10 @@ std::string ScenarioResult::transcript() const {
            std::to_string(steps_total) + ", virtual time " + seconds_text(virtual_ms) + "\n";
     out += "port " + std::to_string(port_opened) + (line_started ? ", started" : "") +
            (line_closed ? ", closed" : "") + ", speeds";
-    for (unsigned s : speeds)
-        out += " " + std::to_string(s);
+    for (unsigned s : speeds) {
+        out += ' ';
+        out += std::to_string(s);
+    }
     out += "\n";
     append_block(out, "caller", caller);
     append_block(out, "console", console);
