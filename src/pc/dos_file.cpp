@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace pc {
 
@@ -77,17 +78,37 @@ std::string dos_resolve(std::string_view path) {
     return found.empty() ? exact : prefix + found;
 }
 
-// A directory is there but cannot be opened as a file, as under DOS; Linux
-// would open it for reading and fail only at the first read.
+namespace {
+
+// The open flags of a read mode ("rb", "r+b"); -1 for any other mode.
+int dos_read_flags(const char* mode) {
+    if (mode[0] != 'r') return -1;
+    bool update = std::strchr(mode, '+') != nullptr;
+    return (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+}
+
+}  // namespace
+
+// Only a regular file opens. A directory is there but cannot be opened as
+// a file, as under DOS; a FIFO, a terminal or a device of that name would
+// hold the door in open() or feed it without end, so it cannot be opened
+// either. O_NONBLOCK keeps the open itself from waiting for a writer.
 FILE* dos_fopen(std::string_view path, const char* mode) {
-    FILE* f = std::fopen(dos_resolve(path).c_str(), mode);
-    if (!f) return nullptr;
-    struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        errno = EISDIR;
+    std::string resolved = dos_resolve(path);
+    int flags = dos_read_flags(mode);
+    if (flags < 0) return std::fopen(resolved.c_str(), mode);
+    int fd = ::open(resolved.c_str(), flags);
+    if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
     return f;
 }
 

@@ -16,7 +16,7 @@ std::string dos_join(std::string_view dir, std::string_view name);
 // entry of its directory that matches without regard to case, else the
 // path unchanged. Backslashes count as separators.
 std::string dos_resolve(std::string_view path);
-// fopen on the resolved path.
+// fopen on the resolved path; for reading, only a regular file opens.
 FILE* dos_fopen(std::string_view path, const char* mode);
 // 1 when the name is not there at all, 0 when it is (even when it cannot
 // be opened, like a directory or a file without read access).

@@ -1,6 +1,7 @@
 // Text files as DOS text mode reads them, translated once when opened.
 #include "pc/text_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/ascii.h"
@@ -34,7 +35,9 @@ std::optional<TextFile> TextFile::open(std::string_view path) {
     std::string bytes;
     char chunk[TEXT_READ_CHUNK];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    while (bytes.size() < TEXT_FILE_MAX_BYTES &&
+           (got = std::fread(chunk, 1, std::min(sizeof chunk, TEXT_FILE_MAX_BYTES - bytes.size()),
+                             f)) > 0)
         bytes.append(chunk, got);
     // A file that fails half way is not a shorter file.
     bool failed = std::ferror(f) != 0;

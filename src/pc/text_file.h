@@ -1,6 +1,7 @@
 // A text file read as DOS text mode reads it: CR LF (or LF alone) is one
-// line end, delivered as '\n'; the byte Ctrl-Z ends the file. The whole
-// file is read when it is opened, so rewinding is cheap and exact.
+// line end, delivered as '\n'; the byte Ctrl-Z ends the file. The file is
+// read when it is opened, so rewinding is cheap and exact; the door's text
+// files are small, and only their first TEXT_FILE_MAX_BYTES are read.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,10 @@
 #include <string_view>
 
 namespace pc {
+
+// No configuration, drop file or list comes near this; a file that does
+// is read no further, so an endless one costs neither memory nor time.
+constexpr size_t TEXT_FILE_MAX_BYTES = 1 << 20;
 
 class TextFile {
   public:

@@ -204,23 +204,19 @@ TEST(TimeCredit, RecordThatCannotBeReadIsTold) {
 }
 
 TEST(TimeCredit, RecordThatCannotBeWrittenIsToldAndNotClaimed) {
-    // A record that reads but takes no write, for any user: the full device
-    // reads as zeros and fails every write.
-    TempDir drop;
-    ConfigFields config = credit_config();
-    config.drop_dir = drop.path();
-    drop.write("DOOR.SYS", call::door_sys(true).text());
-    ASSERT_EQ(::symlink("/dev/full", drop.at("QELDOS.DAT").c_str()), 0);
-    Node full;
-    full.config(config_text(config));
-    full = with_screens(full);
+    // A record that reads but takes no write, for any user: past 64 bytes
+    // every write fails, as on a full file system, and the bytes before
+    // are written as they were.
+    Node full = credit_node(true);
+    full.file(RECORD_PATH, record(10));
+    full.file_size_limit = 64;
 
     struct Case {
         const char* name;
         Node node;
         int was;
     };
-    std::vector<Case> cases = {{"full device", full, 0}};
+    std::vector<Case> cases = {{"full file system", full, 10}};
     if (temp_dir_modes_enforced()) {
         Node read_only = credit_node(true);
         read_only.file(RECORD_PATH, record(10), 0444);

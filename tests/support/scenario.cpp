@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +37,12 @@ Node& Node::file(const std::string& path, std::string bytes, unsigned mode) {
 
 Node& Node::directory(const std::string& path, unsigned mode) {
     dirs[path] = mode;
+    return *this;
+}
+
+Node& Node::special(const std::string& path, special_file kind) {
+    files.erase(path);
+    specials[path] = kind;
     return *this;
 }
 
@@ -353,6 +362,12 @@ void child_reset_machine_state() {
     child_machine->install();
     signal(SIGABRT, child_on_signal);
     signal(SIGTERM, child_on_signal);
+    if (node.file_size_limit > 0) {
+        // The write fails with EFBIG instead of ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {rlim_t(node.file_size_limit), RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
 
     if (body) {
         body();
@@ -365,6 +380,22 @@ void child_reset_machine_state() {
     door_main(int(argv.size() - 1), argv.data());
 }
 
+void make_special(const std::string& path, special_file kind) {
+    ::unlink(path.c_str());
+    switch (kind) {
+        case special_file::fifo:
+            ::mkfifo(path.c_str(), 0644);
+            break;
+        case special_file::endless:
+            ::symlink("/dev/zero", path.c_str());
+            break;
+        case special_file::huge:
+            if (FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);
+            ::truncate(path.c_str(), SPECIAL_HUGE_BYTES);
+            break;
+    }
+}
+
 void write_node(const TempDir& dir, const Node& node) {
     for (const auto& [path, mode] : node.dirs)
         dir.make_dir(path, 0755);
@@ -372,21 +403,37 @@ void write_node(const TempDir& dir, const Node& node) {
         auto mode = node.modes.find(path);
         dir.write(path, bytes, mode == node.modes.end() ? 0644 : mode->second);
     }
+    for (const auto& [path, kind] : node.specials)
+        make_special(dir.path() + "/" + path, kind);
     // Directory modes last, so an unreadable one could still be filled.
     for (const auto& [path, mode] : node.dirs)
         dir.make_dir(path, mode);
 }
 
+// This process's resident memory now.
+long resident_kb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // Waits for the child, killing it when it runs past the real-time limit.
-int wait_child(pid_t pid, int limit_seconds, bool& killed) {
+int wait_child(pid_t pid, int limit_seconds, bool& killed, long& max_rss_kb) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::seconds(limit_seconds);
     auto pause = std::chrono::microseconds(200);
     killed = false;
     for (;;) {
         int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
+        struct rusage usage = {};
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            max_rss_kb = usage.ru_maxrss;
+            return status;
+        }
         if (done < 0 && errno != EINTR) return 0;
         if (!killed && clock::now() > deadline) {
             killed = true;
@@ -408,6 +455,7 @@ ScenarioResult scenario_run(const Node& node, const Script& script,
 
     std::fflush(stdout);
     std::fflush(stderr);
+    long rss_at_fork_kb = resident_kb();
     pid_t pid = fork();
     if (pid < 0) {
         ScenarioResult failed;
@@ -417,12 +465,16 @@ ScenarioResult scenario_run(const Node& node, const Script& script,
     if (pid == 0) child_main(node, script, node_dir.path(), work_dir.path(), body);
 
     bool killed = false;
-    int status = wait_child(pid, node.real_time_limit_seconds, killed);
+    long max_rss_kb = 0;
+    int status = wait_child(pid, node.real_time_limit_seconds, killed, max_rss_kb);
 
     ScenarioResult result;
     result.steps_total = int(script.steps.size());
     result_decode(work_dir.read("result"), result);
     result.std_out = work_dir.read("stdout");
+    // The special files are the test's own and stay unread.
+    for (const auto& [path, kind] : node.specials)
+        ::unlink((node_dir.path() + "/" + path).c_str());
     result.files = node_dir.read_all();
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
@@ -430,6 +482,7 @@ ScenarioResult scenario_run(const Node& node, const Script& script,
         result.status = -1;
         result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
+    result.rss_growth_kb = std::max(0L, max_rss_kb - rss_at_fork_kb);
     if (result.ended && result.status != (result.exit_code & 0xff)) result.ended = false;
     if (killed)
         result.stall = "killed after " + std::to_string(node.real_time_limit_seconds) +

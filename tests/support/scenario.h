@@ -34,6 +34,14 @@ constexpr int SCENARIO_STALL_STATUS = 0x7d;
 
 constexpr const char* SCENARIO_CONFIG_NAME = "TAVMER.CNF";
 
+// Files that are not plain bytes, for inputs a careless host could leave.
+enum class special_file {
+    fifo,     // a FIFO nobody writes to
+    endless,  // a link to /dev/zero
+    huge,     // a sparse regular file of SPECIAL_HUGE_BYTES zeros
+};
+constexpr long long SPECIAL_HUGE_BYTES = 1LL << 30;
+
 // The node directory the door starts in, and the machine around it.
 struct Node {
     // Command-line arguments after the program name.
@@ -45,6 +53,8 @@ struct Node {
     std::map<std::string, unsigned> modes;
     // Extra directories to create (relative path -> permission bits).
     std::map<std::string, unsigned> dirs;
+    // Special files to create, in place of any file of the same path.
+    std::map<std::string, special_file> specials;
 
     // Calendar time at virtual time 0; the time of day is this in UTC.
     int32_t start_time = SCENARIO_START_TIME;
@@ -55,11 +65,15 @@ struct Node {
     // The sysop's shell, run in the child by run_shell(); it may write to
     // the console (pc::console_write) as a child program would.
     std::function<int()> shell;
+    // Writes past this many bytes of any file fail (RLIMIT_FSIZE) while
+    // the door runs, as on a full file system; 0 for no limit.
+    long file_size_limit = 0;
     // The parent kills a child that runs longer than this in real time.
     int real_time_limit_seconds = SCENARIO_REAL_TIME_LIMIT_SECONDS;
 
     Node& file(const std::string& path, std::string bytes, unsigned mode = 0644);
     Node& directory(const std::string& path, unsigned mode = 0755);
+    Node& special(const std::string& path, special_file kind);
     // The configuration file under its default name.
     Node& config(std::string text);
     // DOOR.SYS in the drop directory (relative to the node directory).
@@ -159,6 +173,9 @@ struct ScenarioResult {
     bool ended = false;
     // The signal that ended the child, 0 when none did.
     int signal = 0;
+    // How far the child's resident memory grew above what it was born
+    // with (the test process's at the fork), at its peak.
+    long rss_growth_kb = 0;
 
     std::string caller;   // every byte put to the line
     std::string console;  // every byte given to the local console

@@ -1,6 +1,8 @@
 // The simulated machine: virtual time, the scripted line and the script.
 #include "sim_machine.h"
 
+#include <sys/resource.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -174,6 +176,9 @@ void SimMachine::stall(const std::string& why) {
 
 void SimMachine::write_record() {
     if (result_path_.empty()) return;
+    // A test's file size limit was for the door, not for the harness.
+    struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &unlimited);
     record_.virtual_ms = now_ms_;
     record_.steps_done = int(step_);
     capture_screen();
