@@ -8,6 +8,7 @@
 
 #include "door/caller_info.h"
 #include "pc/dos_file.h"
+#include "pc/saturate.h"
 #include "presentation/settings.h"
 #include "sysop/time_watch.h"
 #include "term/colors.h"
@@ -75,8 +76,9 @@ void return_time_credit() {
         return;
     }
     show_credit("%sYour Time Credit Was: %s%d%s min.\r\n", "Your Time Credit Was: %d min.\r\n");
-    caller_info.time_credit = int16_t(caller_info.time_credit + 1);
-    set_host_credit(int16_t(host_credit() + caller_info.time_credit));  // wraps in 16 bits
+    caller_info.time_credit = pc::saturating_add16(caller_info.time_credit, 1);
+    // Held at the 16-bit limits: a wrapped credit would corrupt the BBS's record.
+    set_host_credit(pc::saturating_add16(host_credit(), caller_info.time_credit));
     if (write_host_record() != 0) {
         // The credit was not stored: say so rather than show a new credit
         // the BBS will never see.

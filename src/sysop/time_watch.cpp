@@ -6,6 +6,7 @@
 #include "door/caller_info.h"
 #include "door/door_exit.h"
 #include "pc/machine.h"
+#include "pc/saturate.h"
 #include "term/colors.h"
 #include "term/output.h"
 
@@ -29,10 +30,12 @@ void check_time_left() {
     // A caller at the local console is never warned; the limit still holds.
     if (!caller_info.local_mode && warn_state == WARN_NOT_ARMED) warn_state = WARN_ARMED;
     int32_t now = pc::machine().calendar_time();
-    // Minus the whole minutes since the start; the sums are 16-bit.
-    int32_t minutes_used = (caller_info.door_start_time - now) / 60;
-    time_left = int16_t(int16_t(minutes_used) + caller_info.minutes_left);
-    time_left = int16_t(time_left + caller_info.time_credit);
+    // Minus the whole minutes since the start. The sum is worked out wide
+    // and held at the 16-bit limits, so a large allowance cannot wrap into
+    // an expired time.
+    int64_t minutes_used = (caller_info.door_start_time - now) / 60;
+    time_left =
+        pc::saturate_int16(minutes_used + caller_info.minutes_left + caller_info.time_credit);
     if (time_left <= 0) {
         put_color(ansi_bright_red);
         put_both("\r\n\r\nYour Time Has Expired!\r\n");
@@ -51,7 +54,8 @@ void credit_timer(int16_t start) {
         credit_start = now;
         return;
     }
-    // The low 16 bits of the whole minutes are added.
-    caller_info.time_credit = int16_t(caller_info.time_credit + int16_t((now - credit_start) / 60));
+    // The whole minutes are added, held at the field's limits.
+    caller_info.time_credit =
+        pc::saturating_add16(caller_info.time_credit, (now - credit_start) / 60);
     check_time_left();
 }

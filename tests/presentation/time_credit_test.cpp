@@ -141,7 +141,9 @@ TEST(TimeCredit, RecordIsReadAndWrittenInPlace) {
     const Case cases[] = {
         {"negative credit keeps its sign", RECORD_PATH, record(-5), "0", -5, -4, record(-4)},
         {"the credit from DOOR.SYS is added", RECORD_PATH, record(10), "5", 10, 16, record(16)},
-        {"the sum wraps in 16 bits", RECORD_PATH, record(32767), "0", 32767, -32768,
+        // Held at the limit: a wrapped sum would corrupt the BBS's record.
+        {"the sum stops at 32767", RECORD_PATH, record(32767), "3", 32767, 32767, record(32767)},
+        {"a negative sum stops at -32768", RECORD_PATH, record(-32768), "-5", -32768, -32768,
          record(-32768)},
         {"a longer file keeps its length and tail", RECORD_PATH, record(10) + tail, "0", 10, 11,
          record(11) + tail},
