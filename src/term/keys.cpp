@@ -6,6 +6,7 @@
 #include "door/door_exit.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/saturate.h"
 #include "serial/com.h"
 #include "sysop/dos_shell.h"
 #include "sysop/status_bar.h"
@@ -51,12 +52,14 @@ int16_t hotkey(int16_t code) {
         case KEY_PGDN:
             status_bar(4);
             return key_status_page;
-        // Minutes wrap as the 16-bit field does; no limit is applied.
+        // Held at the 16-bit field's limits, never wrapped.
         case KEY_UP:
-            caller_info.time_credit = int16_t(caller_info.time_credit + TIME_STEP_MINUTES);
+            caller_info.time_credit =
+                pc::saturating_add16(caller_info.time_credit, TIME_STEP_MINUTES);
             return KEY_NONE;
         case KEY_DOWN:
-            caller_info.time_credit = int16_t(caller_info.time_credit - TIME_STEP_MINUTES);
+            caller_info.time_credit =
+                pc::saturating_add16(caller_info.time_credit, -TIME_STEP_MINUTES);
             return KEY_NONE;
         case key_ctrl_f10:
             return key_ctrl_f10;
