@@ -112,6 +112,8 @@ TEST(ListMode, WhereTheListEnds) {
         {"third token begins with 9", "ONE TWO 9END THREE\r\n", {one, two}},
         {"no end token, mixed separators", "ONE\tTWO\r\n\r\nTHREE", {one, two, three}},
         {"a missing screen is passed over", "ONE GONE TWO\r\n", {one, call::NO_SCREEN, two}},
+        // Case is ignored in every part of the path, directories too.
+        {"a path in another case", "ART\\one\r\n", {call::screen(false, "art one\r\n")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +122,8 @@ TEST(ListMode, WhereTheListEnds) {
             .file("ONE", "one\r\n")
             .file("TWO", "two\r\n")
             .file("THREE", "three\r\n")
-            .file("9END", "nine\r\n");
+            .file("9END", "nine\r\n")
+            .file("art/one", "art one\r\n");
         Script script;
         call::answer_any_key(script, 1 + int(c.shown.size()), false);
         ScenarioResult r = run_door(node, script);
