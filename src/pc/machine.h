@@ -15,7 +15,7 @@ namespace pc {
 constexpr double TICKS_PER_SECOND = 18.2065;
 
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
 
     // Calendar time in whole seconds.
@@ -42,6 +42,8 @@ public:
 
     // The process's own standard output, before the console takes it over.
     virtual void write_stdout(std::string_view bytes) = 0;
+    // The process's standard error, where the host logs what its doors say.
+    virtual void write_stderr(std::string_view bytes);
 
     // Called (once) when the host hangs up on the door or asks it to end
     // while no line would notice, e.g. with the caller at the console.

@@ -206,10 +206,15 @@ void HostMachine::report_line_failure(int port_index, int error) {
     std::string text = "tavmer: cannot open the caller's line " + line;
     if (error != 0) text += std::string(": ") + std::strerror(error);
     text += "\n";
+    write_stderr(text);
+}
+
+// Kept while the view owns the terminal, as standard output is.
+void HostMachine::write_stderr(std::string_view bytes) {
     if (view_active())
-        deferred_stderr_ += text;
+        deferred_stderr_.append(bytes);
     else
-        write_all(STDERR_FILENO, text);
+        write_all(STDERR_FILENO, bytes);
 }
 
 int HostMachine::run_shell() {
@@ -243,6 +248,7 @@ void HostMachine::exit(int code) {
     if (line_) line_->close();
     view_stop();
     write_all(local_stdout(), deferred_stdout_);
+    write_all(STDERR_FILENO, deferred_stderr_);
     // The system keeps the low 8 bits: -99 is errorlevel 157, -1 is 255.
     std::exit(code);
 }

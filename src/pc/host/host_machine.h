@@ -27,6 +27,7 @@ class HostMachine : public pc::Machine {
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;
+    void write_stderr(std::string_view bytes) override;
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
 
