@@ -2,6 +2,7 @@
 // caller's port, the break keys, the caller's screen and the status bar.
 #include "door/door_start.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ void read_drop_file() {
     if (read_door_sys() == 1) {
         // The file looked for is DOOR.SYS either way; a PCBoard sysop knows
         // it by the other name.
-        door_cannot_read(caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS");
+        door_cannot_read(caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS",
+                         "cannot read the drop file", door_sys_path(), errno);
     }
 }
 
