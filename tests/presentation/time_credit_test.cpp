@@ -202,6 +202,9 @@ TEST(TimeCredit, RecordThatCannotBeReadIsTold) {
         EXPECT_TRUE(
             ends_with(r.caller, ending(c.ansi, call::error(c.ansi, "Unable to Read QELDOS.DAT!"))))
             << r.transcript();
+        const std::string what = "tavmer: cannot read the credit record /";
+        EXPECT_EQ(r.std_err.substr(0, what.size()), what) << r.std_err;
+        EXPECT_NE(r.std_err.find("/drop/QELDOS.DAT: "), std::string::npos) << r.std_err;
     }
 }
 
@@ -240,6 +243,11 @@ TEST(TimeCredit, RecordThatCannotBeWrittenIsToldAndNotClaimed) {
                                                  call::error(true, "Unable to Write QELDOS.DAT!"))))
             << r.transcript();
         EXPECT_EQ(r.caller.find("New Time Credit"), std::string::npos);
+        const std::string what = "tavmer: cannot write the credit record /";
+        EXPECT_EQ(r.std_err.substr(0, what.size()), what) << r.std_err;
+        const std::string reason =
+            c.node.files.count(RECORD_PATH) ? "Permission denied" : "No space left on device";
+        EXPECT_NE(r.std_err.find("/QELDOS.DAT: " + reason + "\n"), std::string::npos) << r.std_err;
         if (c.node.files.count(RECORD_PATH)) {
             EXPECT_EQ(scenario_escape(r.files[RECORD_PATH]), scenario_escape(record(10)));
         }
