@@ -3,6 +3,7 @@
 // simulated machine in tests.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,16 @@ class Machine {
     // The line device of a serial port (0 = COM1 ... 3 = COM4), or null
     // when no device answers there. The machine keeps ownership.
     virtual Line* open_line(int port_index) = 0;
+
+    // The drop file hands over the caller's line as an inherited
+    // descriptor, speaking telnet or not. 0 when the machine takes it (or
+    // keeps the line its command line named); else why not, as an errno.
+    // A machine without such lines refuses every handle.
+    virtual int use_caller_handle(int fd, bool telnet) {
+        (void)fd;
+        (void)telnet;
+        return EBADF;
+    }
 
     // Runs the sysop's interactive shell on the console and waits for it.
     virtual int run_shell() = 0;

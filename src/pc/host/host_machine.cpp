@@ -71,10 +71,23 @@ bool line_fds_inherited(const LineChoice& line) {
     }
 }
 
+// Descriptors below this are seen at the start; a higher handle is looked
+// at when it is named (the machine never opens that many of its own).
+constexpr int FDS_SEEN_AT_START = 1024;
+
+std::vector<bool> fds_open_now() {
+    std::vector<bool> open(FDS_SEEN_AT_START);
+    for (int fd = 0; fd < FDS_SEEN_AT_START; ++fd)
+        open[size_t(fd)] = fcntl(fd, F_GETFD) >= 0;
+    return open;
+}
+
 }  // namespace
 
 HostMachine::HostMachine(LineChoice line)
-    : line_choice_(std::move(line)), line_fds_inherited_(line_fds_inherited(line_choice_)) {
+    : line_choice_(std::move(line)),
+      line_fds_inherited_(line_fds_inherited(line_choice_)),
+      fds_at_start_(fds_open_now()) {
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
@@ -180,6 +193,20 @@ Line* HostMachine::open_line(int port_index) {
     }
     if (!line_) report_line_failure(port_index, errno);
     return line_.get();
+}
+
+// Without --line the drop file's handle is the caller's line; with one,
+// the command line's choice stands and the handle is not used.
+int HostMachine::use_caller_handle(int fd, bool telnet) {
+    if (line_choice_.kind != line_kind::serial_port || line_opened_) return 0;
+    bool inherited = fd >= 0 && (fd < FDS_SEEN_AT_START ? bool(fds_at_start_[size_t(fd)])
+                                                        : fcntl(fd, F_GETFD) >= 0);
+    if (!inherited) return EBADF;
+    line_choice_.kind = line_kind::fd;
+    line_choice_.fd = fd;
+    line_choice_.telnet = telnet;
+    line_fds_inherited_ = true;
+    return 0;
 }
 
 // The door says it cannot open the port on its own screen, which nobody

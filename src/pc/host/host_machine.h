@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/host/line_choice.h"
 #include "pc/line.h"
@@ -24,6 +25,7 @@ class HostMachine : public pc::Machine {
     void idle() override;
     void poll() override;
     Line* open_line(int port_index) override;
+    int use_caller_handle(int fd, bool telnet) override;
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;
@@ -42,6 +44,9 @@ class HostMachine : public pc::Machine {
     LineChoice line_choice_;
     // The descriptors the line needs were open when the door started.
     bool line_fds_inherited_;
+    // Which low descriptors were open when the door started: a handle a
+    // drop file names must be one of them, not one the machine opened since.
+    std::vector<bool> fds_at_start_;
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
     void (*hangup_hook_)() = nullptr;
