@@ -2,14 +2,13 @@
 // caller's port, the break keys, the caller's screen and the status bar.
 #include "door/door_start.h"
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "door/caller_info.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
-#include "door/door_sys.h"
+#include "door/drop_file.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
 #include "pc/video.h"
@@ -25,15 +24,6 @@ void stamp_start_times() {
     caller_info.door_start_time = pc::machine().calendar_time();
     std::string now = pc::machine().time_of_day();
     caller_info.entry_time.assign(std::string_view(now).substr(0, 5));
-}
-
-void read_drop_file() {
-    if (read_door_sys() == 1) {
-        // The file looked for is DOOR.SYS either way; a PCBoard sysop knows
-        // it by the other name.
-        door_cannot_read(caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS",
-                         "cannot read the drop file", door_sys_path(), errno);
-    }
 }
 
 void install_guard() {
