@@ -164,11 +164,15 @@ std::string door_sys_path() {
 }
 
 int16_t read_door_sys() {
+    return read_door_sys_at(door_sys_path());
+}
+
+int16_t read_door_sys_at(std::string_view path) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
 
-    std::optional<pc::TextFile> file = pc::TextFile::open(door_sys_path());
+    std::optional<pc::TextFile> file = pc::TextFile::open(path);
     if (!file) return 1;
 
     door_sys_common_lines(*file);
