@@ -45,6 +45,10 @@ class Machine {
         return EBADF;
     }
 
+    // The caller's line in a few words for the call log ("fd:3 telnet");
+    // empty when the port's name says it all.
+    virtual std::string line_name() { return {}; }
+
     // Runs the sysop's interactive shell on the console and waits for it.
     virtual int run_shell() = 0;
 

@@ -169,6 +169,7 @@ void HostMachine::poll() {
 Line* HostMachine::open_line(int port_index) {
     if (line_opened_) return line_.get();
     line_opened_ = true;
+    port_index_ = port_index;
     errno = 0;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
@@ -191,7 +192,7 @@ Line* HostMachine::open_line(int port_index) {
             line_ = line_open_listen(line_choice_.host, line_choice_.port);
             break;
     }
-    if (!line_) report_line_failure(port_index, errno);
+    if (!line_) report_line_failure(errno);
     return line_.get();
 }
 
@@ -209,13 +210,17 @@ int HostMachine::use_caller_handle(int fd, bool telnet) {
     return 0;
 }
 
-// The door says it cannot open the port on its own screen, which nobody
-// may be watching; the host's log learns which line and why.
-void HostMachine::report_line_failure(int port_index, int error) {
+std::string HostMachine::line_name() {
+    std::string line = line_device_name();
+    if (line_choice_.telnet) line += " telnet";
+    return line;
+}
+
+std::string HostMachine::line_device_name() const {
     std::string line;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
-            line = "/dev/ttyS" + std::to_string(port_index);
+            line = "/dev/ttyS" + std::to_string(port_index_);
             break;
         case line_kind::device:
             line = line_choice_.path;
@@ -230,7 +235,13 @@ void HostMachine::report_line_failure(int port_index, int error) {
             line = "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
             break;
     }
-    std::string text = "tavmer: cannot open the caller's line " + line;
+    return line;
+}
+
+// The door says it cannot open the port on its own screen, which nobody
+// may be watching; the host's log learns which line and why.
+void HostMachine::report_line_failure(int error) {
+    std::string text = "tavmer: cannot open the caller's line " + line_device_name();
     if (error != 0) text += std::string(": ") + std::strerror(error);
     text += "\n";
     write_stderr(text);

@@ -26,6 +26,7 @@ class HostMachine : public pc::Machine {
     void poll() override;
     Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
+    std::string line_name() override;
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;
@@ -37,7 +38,8 @@ class HostMachine : public pc::Machine {
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
     void flush_line();
-    void report_line_failure(int port_index, int error);
+    void report_line_failure(int error);
+    std::string line_device_name() const;
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
@@ -49,6 +51,7 @@ class HostMachine : public pc::Machine {
     std::vector<bool> fds_at_start_;
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
+    int port_index_ = 0;
     void (*hangup_hook_)() = nullptr;
     bool hangup_handled_ = false;
     timespec start_ = {};
