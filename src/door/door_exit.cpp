@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "door/call_log.h"
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/machine.h"
@@ -30,6 +31,7 @@ void say_farewell() {
 }  // namespace
 
 void door_exit(int16_t code) {
+    call_log_end(code);
     if (code != EXIT_LOST_CARRIER) say_farewell();
     pc::console_write(ansi_white);
     if (saved_video_vector) pc::video_set_handler(saved_video_vector);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/call_log.h"
 #include "door/caller_info.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
@@ -45,4 +46,5 @@ void door_start() {
     break_hooked = true;
     clear_caller_screen();
     status_bar(0);
+    call_log_start();
 }
