@@ -5,6 +5,7 @@
 
 #include "door/caller_info.h"
 #include "door/door_exit.h"
+#include "pc/call_event.h"
 #include "pc/machine.h"
 #include "pc/saturate.h"
 #include "term/colors.h"
@@ -17,6 +18,7 @@ int32_t credit_start = 0;
 void check_idle() {
     int32_t now = pc::machine().calendar_time();
     if (now - caller_info.last_key_time > IDLE_LIMIT_SECONDS) {
+        pc::call_end_reason("no response in 4 minutes");
         put_error_line("\r\n\r\nNo Response In 4 Minutes!");
         put_color(ansi_bright_yellow);
         delay_ticks(18);
@@ -37,6 +39,7 @@ void check_time_left() {
     time_left =
         pc::saturate_int16(minutes_used + caller_info.minutes_left + caller_info.time_credit);
     if (time_left <= 0) {
+        pc::call_end_reason("time expired");
         put_color(ansi_bright_red);
         put_both("\r\n\r\nYour Time Has Expired!\r\n");
         put_color(ansi_bright_yellow);

@@ -4,6 +4,7 @@
 
 #include "door/caller_info.h"
 #include "door/door_exit.h"
+#include "pc/call_event.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/saturate.h"
@@ -26,6 +27,7 @@ int16_t letter_rule(int16_t code) {
 }
 
 [[noreturn]] void throw_caller_out() {
+    pc::call_end_reason("sysop returned the caller to the BBS");
     new_lines(1);
     put_error_line("Returning You To The BBS");
     door_exit(0);
@@ -56,10 +58,12 @@ int16_t hotkey(int16_t code) {
         case KEY_UP:
             caller_info.time_credit =
                 pc::saturating_add16(caller_info.time_credit, TIME_STEP_MINUTES);
+            pc::call_event("sysop added 5 minutes, credit %d", int(caller_info.time_credit));
             return KEY_NONE;
         case KEY_DOWN:
             caller_info.time_credit =
                 pc::saturating_add16(caller_info.time_credit, -TIME_STEP_MINUTES);
+            pc::call_event("sysop took 5 minutes, credit %d", int(caller_info.time_credit));
             return KEY_NONE;
         case key_ctrl_f10:
             return key_ctrl_f10;
