@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "pc/call_event.h"
 #include "pc/dos_file.h"
 #include "pc/path_error.h"
 #include "pc/saturate.h"
@@ -79,6 +80,7 @@ void return_time_credit() {
     credit_timer(0);
     if (read_failed) {
         pc::path_error("cannot read the credit record", host_record_path(), read_failed);
+        pc::call_event("credit not written: QELDOS.DAT cannot be read");
         put_error_line("Unable to Read QELDOS.DAT!");
         return;
     }
@@ -88,6 +90,7 @@ void return_time_credit() {
     set_host_credit(pc::saturating_add16(host_credit(), caller_info.time_credit));
     if (int write_failed = write_host_record(); write_failed != 0) {
         pc::path_error("cannot write the credit record", host_record_path(), write_failed);
+        pc::call_event("credit not written: QELDOS.DAT cannot be written");
         // The credit was not stored: say so rather than show a new credit
         // the BBS will never see.
         put_error_line("Unable to Write QELDOS.DAT!");
@@ -96,4 +99,6 @@ void return_time_credit() {
     show_credit("%sYour New Time Credit Is: %s%d%s min.\r\n",
                 "Your New Time Credit Is: %d min.\r\n");
     credit_applied = 1;
+    pc::call_event("credit written: %d minutes, QELDOS.DAT credit %d", int(caller_info.time_credit),
+                   int(host_credit()));
 }
