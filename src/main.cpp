@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "door/call_log.h"
+#include "door/drop_file.h"
+#include "pc/charset_line.h"
 #include "pc/host/host_machine.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
     if (!pc::host::line_choice_parse(command.line_choice, command.telnet, line, error)) {
         return main_usage_error(error);
     }
+
+    drop_option = command.drop;
+    call_log_path = command.log;
+    pc::charset_set(command.charset == "utf8" ? pc::charset::utf8 : pc::charset::cp437);
 
     pc::host::host_signals_install();
     // Never destroyed: the process ends in the machine's exit.

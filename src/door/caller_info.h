@@ -4,9 +4,14 @@
 // drop-file format: a 16-bit field wraps as a 16-bit field does.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "door/fixed_text.h"
+
+// A directory path as long as Linux allows one, not a DOS path's length:
+// it is only looked up, never shown in a field of the screen.
+constexpr size_t DOOR_PATH_MAX = PATH_MAX - 1;
 
 struct CallerInfo {
     // The line.
@@ -36,10 +41,10 @@ struct CallerInfo {
     int16_t node_number = 0;
 
     // The host BBS.
-    fixed_text<49> drop_dir;
+    fixed_text<DOOR_PATH_MAX> drop_dir;
     fixed_text<59> bbs_name;
     uint8_t pcboard_mode = 0;
-    fixed_text<49> main_dir;
+    fixed_text<DOOR_PATH_MAX> main_dir;
     fixed_text<15> sysop_name;
 
     // The door's own run.

@@ -1,6 +1,7 @@
 // Reads the configuration header, lines 1 to 5, into the caller record.
 #include "door/door_config.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "door/caller_info.h"
 #include "door/text_scan.h"
 #include "pc/machine.h"
+#include "pc/path_error.h"
 #include "pc/std_streams.h"
 
 namespace {
@@ -53,15 +55,16 @@ void door_config_base(pc::TextFile& config) {
 
 }  // namespace
 
-void door_cannot_read(const char* name) {
+void door_cannot_read(const char* name, std::string_view what, std::string_view path, int error) {
     pc::stdout_printf("\n\nCould Not Read %s\n", name);
+    pc::path_error(what, path, error);
     pc::machine().exit(1);
     std::abort();  // a machine's exit does not come back
 }
 
 pc::TextFile read_door_config(const char* path) {
     std::optional<pc::TextFile> config = pc::TextFile::open(path);
-    if (!config) door_cannot_read(path);
+    if (!config) door_cannot_read(path, "cannot read the configuration", path, errno);
     door_config_drop_dir(*config);
     door_config_bbs_name(*config);
     door_config_pcboard(*config);

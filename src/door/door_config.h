@@ -2,6 +2,8 @@
 // whether the host is PCBoard, and the IRQ and base of an extra port.
 #pragma once
 
+#include <string_view>
+
 #include "pc/text_file.h"
 
 // Reads header lines 1 to 5 into caller_info and returns the file, still
@@ -9,6 +11,8 @@
 // be opened it says so on standard output and ends the process with code 1.
 pc::TextFile read_door_config(const char* path);
 
-// A file the door cannot start without is not there: says so on standard
-// output and ends the process with code 1. Nothing is up yet to give back.
-[[noreturn]] void door_cannot_read(const char* name);
+// A file the door cannot start without is not there: says so by name on
+// standard output, with what it is, its path and the reason on standard
+// error, and ends the process with code 1. Nothing is up yet to give back.
+[[noreturn]] void door_cannot_read(const char* name, std::string_view what, std::string_view path,
+                                   int error);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "door/call_log.h"
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/machine.h"
@@ -39,7 +40,10 @@ void stop_starting_endings() {
     input_watch_reset();
 }
 
+// The end is logged here, with the code the process really ends with: a
+// carrier lost under the farewell overtakes the ending that sent it.
 [[noreturn]] void give_back_and_end(int16_t code) {
+    call_log_end(code);
     pc::console_write(ansi_white);
     guard_remove();
     if (break_hooked) {

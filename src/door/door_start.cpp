@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "door/call_log.h"
 #include "door/caller_info.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
-#include "door/door_sys.h"
+#include "door/drop_file.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
 #include "pc/video.h"
@@ -27,14 +28,6 @@ void stamp_start_times() {
     caller_info.door_start_time = pc::machine().calendar_time();
     std::string now = pc::machine().time_of_day();
     caller_info.entry_time.assign(std::string_view(now).substr(0, 5));
-}
-
-void read_drop_file() {
-    if (read_door_sys() == 1) {
-        // The file looked for is DOOR.SYS either way; a PCBoard sysop knows
-        // it by the other name.
-        door_cannot_read(caller_info.pcboard_mode ? "PCBOARD.SYS" : "DOOR.SYS");
-    }
 }
 
 void install_endings() {
@@ -60,4 +53,5 @@ void door_start() {
     sysop_console_install();
     clear_caller_screen();
     status_bar(0);
+    call_log_start();
 }

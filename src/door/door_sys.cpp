@@ -159,13 +159,20 @@ void door_sys_short_form_node() {
 
 }  // namespace
 
+std::string door_sys_path() {
+    return pc::dos_join(caller_info.drop_dir.view(), "DOOR.SYS");
+}
+
 int16_t read_door_sys() {
+    return read_door_sys_at(door_sys_path());
+}
+
+int16_t read_door_sys_at(std::string_view path) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
 
-    std::optional<pc::TextFile> file =
-        pc::TextFile::open(pc::dos_join(caller_info.drop_dir.view(), "DOOR.SYS"));
+    std::optional<pc::TextFile> file = pc::TextFile::open(path);
     if (!file) return 1;
 
     door_sys_common_lines(*file);

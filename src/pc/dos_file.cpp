@@ -1,6 +1,6 @@
 // The DOS file rules on a Linux file system: backslashes separate like
-// slashes, a name not found exactly is found again without regard to case
-// in its directory, and a file that is there but cannot be opened counts
+// slashes, a part of a path not found exactly is found again without
+// regard to case in its directory, and a file that is there but cannot be opened counts
 // as present.
 #include "pc/dos_file.h"
 
@@ -66,16 +66,32 @@ std::string dos_join(std::string_view dir, std::string_view name) {
     return path;
 }
 
+// Each part of the path in turn, as DOS ignored case in every one: the
+// part as written when it is there, else the first entry of the directory
+// so far that matches it without regard to case. From the first part that
+// is not found at all the rest stays as written.
 std::string dos_resolve(std::string_view path) {
     std::string exact = dos_slashes(path);
     if (exact.empty() || dos_exists(exact)) return exact;
-    size_t slash = exact.rfind('/');
-    std::string prefix = slash == std::string::npos ? "" : exact.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? exact : exact.substr(slash + 1);
-    if (name.empty()) return exact;
-    std::string dir = prefix.empty() ? "." : prefix;
-    std::string found = dos_find_name(dir, name);
-    return found.empty() ? exact : prefix + found;
+    std::string resolved = exact[0] == '/' ? "/" : "";
+    size_t start = resolved.size();
+    while (start < exact.size()) {
+        size_t slash = exact.find('/', start);
+        size_t end = slash == std::string::npos ? exact.size() : slash;
+        std::string part = exact.substr(start, end - start);
+        std::string dir = resolved.empty() ? "." : resolved;
+        bool found = part.empty() || part == "." || part == ".." || dos_exists(resolved + part);
+        if (!found) {
+            std::string match = dos_find_name(dir, part);
+            if (match.empty()) return resolved + exact.substr(start);
+            part = match;
+        }
+        resolved += part;
+        if (slash == std::string::npos) break;
+        resolved += '/';
+        start = slash + 1;
+    }
+    return resolved;
 }
 
 namespace {

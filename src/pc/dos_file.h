@@ -1,6 +1,6 @@
 // The DOS file rules the door relies on, in one place: a path is a
-// directory, one '/' and a name; a name that is not found exactly is looked
-// up again without regard to case in its directory; a file that exists but
+// directory, one '/' and a name; a part of a path that is not found
+// exactly is looked up again without regard to case in its directory; a file that exists but
 // cannot be opened counts as present.
 #pragma once
 
@@ -12,9 +12,10 @@ namespace pc {
 
 // "dir/name"; an empty directory gives the name alone.
 std::string dos_join(std::string_view dir, std::string_view name);
-// The path as it is on disk: the exact name when it exists, else the one
-// entry of its directory that matches without regard to case, else the
-// path unchanged. Backslashes count as separators.
+// The path as it is on disk: each part as written when it exists, else
+// the first entry of its directory that matches without regard to case;
+// from a part found neither way on, the path as written. Backslashes
+// count as separators.
 std::string dos_resolve(std::string_view path);
 // fopen on the resolved path; for reading, only a regular file opens.
 FILE* dos_fopen(std::string_view path, const char* mode);

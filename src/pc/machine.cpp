@@ -1,6 +1,9 @@
 // The installed machine and the pause that counts its timer ticks.
 #include "pc/machine.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +26,15 @@ Machine& machine() {
 
 void install_machine(Machine* machine) {
     installed = machine;
+}
+
+void Machine::write_stderr(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t sent = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return;
+        bytes.remove_prefix(size_t(sent));
+    }
 }
 
 // Only the low 16 bits are compared, as the door always has, so the count

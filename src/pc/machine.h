@@ -3,6 +3,7 @@
 // simulated machine in tests.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,20 @@ class Machine {
     // when no device answers there. The machine keeps ownership.
     virtual Line* open_line(int port_index) = 0;
 
+    // The drop file hands over the caller's line as an inherited
+    // descriptor, speaking telnet or not. 0 when the machine takes it (or
+    // keeps the line its command line named); else why not, as an errno.
+    // A machine without such lines refuses every handle.
+    virtual int use_caller_handle(int fd, bool telnet) {
+        (void)fd;
+        (void)telnet;
+        return EBADF;
+    }
+
+    // The caller's line in a few words for the call log ("fd:3 telnet");
+    // empty when the port's name says it all.
+    virtual std::string line_name() { return {}; }
+
     // Runs the sysop's interactive shell on the console and waits for it.
     virtual int run_shell() = 0;
 
@@ -42,6 +57,8 @@ class Machine {
 
     // The process's own standard output, before the console takes it over.
     virtual void write_stdout(std::string_view bytes) = 0;
+    // The process's standard error, where the host logs what its doors say.
+    virtual void write_stderr(std::string_view bytes);
 
     // Called (once) when the host hangs up on the door or asks it to end
     // while no line would notice, e.g. with the caller at the console.

@@ -3,11 +3,10 @@
 // given, however it looks.
 #include "presentation/command_line.h"
 
+#include <string>
 #include <string_view>
 
 namespace {
-
-constexpr std::string_view LINE_OPTION = "--line";
 
 bool command_line_is_option(std::string_view arg) {
     return arg.size() > 1 && arg[0] == '-';
@@ -16,6 +15,33 @@ bool command_line_is_option(std::string_view arg) {
 void command_line_fail(CommandLine& result, std::string message) {
     result.action = command_action::error;
     result.error = std::move(message);
+}
+
+// The options that take a value, as --NAME=VALUE or --NAME VALUE.
+std::string* command_line_value_of(CommandLine& result, std::string_view name) {
+    if (name == "--line") return &result.line_choice;
+    if (name == "--drop") return &result.drop;
+    if (name == "--charset") return &result.charset;
+    if (name == "--log") return &result.log;
+    return nullptr;
+}
+
+// Takes a value option at argv[i]; returns the index of its last argument.
+int command_line_value(CommandLine& result, int argc, const char* const* argv, int i) {
+    std::string_view arg = argv[i];
+    size_t equals = arg.find('=');
+    std::string_view name = arg.substr(0, equals);
+    std::string* value = command_line_value_of(result, name);
+    if (equals != std::string_view::npos) {
+        *value = arg.substr(equals + 1);
+    } else if (i + 1 < argc) {
+        *value = argv[++i];
+    } else {
+        value->clear();
+    }
+    if (value->empty())
+        command_line_fail(result, "option '" + std::string(name) + "' needs a value");
+    return i;
 }
 
 // Takes the option at argv[i]; returns the index of its last argument.
@@ -27,19 +53,18 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
         result.action = command_action::version;
     } else if (arg == "--telnet") {
         result.telnet = true;
-    } else if (arg == LINE_OPTION) {
-        if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-            command_line_fail(result, "option '--line' needs a value");
-        } else {
-            result.line_choice = argv[++i];
-        }
-    } else if (arg.starts_with("--line=")) {
-        result.line_choice = arg.substr(LINE_OPTION.size() + 1);
-        if (result.line_choice.empty()) command_line_fail(result, "option '--line' needs a value");
+    } else if (command_line_value_of(result, arg.substr(0, arg.find('=')))) {
+        i = command_line_value(result, argc, argv, i);
     } else {
         command_line_fail(result, "unknown option '" + std::string(arg) + "'");
     }
     return i;
+}
+
+void command_line_check(CommandLine& result) {
+    if (result.action != command_action::run) return;
+    if (result.charset != "cp437" && result.charset != "utf8")
+        command_line_fail(result, "'--charset=" + result.charset + "' is not cp437 or utf8");
 }
 
 }  // namespace
@@ -57,6 +82,7 @@ CommandLine command_line_parse(int argc, const char* const* argv) {
         if (!command_line_is_option(arg)) break;
         i = command_line_option(result, argc, argv, i);
     }
+    command_line_check(result);
     if (result.action != command_action::run) return result;
     for (; i < argc; ++i)
         result.door_args.push_back(argv[i]);
@@ -65,20 +91,32 @@ CommandLine command_line_parse(int argc, const char* const* argv) {
 
 const char* command_line_usage() {
     return "Usage: tavmer [OPTIONS] [CONFIG [ARGS...]]\n"
-           "Shows a BBS node's screens to the caller that DOOR.SYS describes.\n"
-           "CONFIG is the door's configuration file (default TAVMER.CNF); the\n"
-           "ARGS behind it are ignored. Options come before CONFIG.\n"
+           "Shows a BBS node's screens to the caller that DOOR.SYS (or DOOR32.SYS)\n"
+           "describes. CONFIG is the door's configuration file (default TAVMER.CNF);\n"
+           "the ARGS behind it are ignored. Options come before CONFIG.\n"
            "\n"
            "Options:\n"
-           "  --line=LINE   the caller's line, instead of the serial port that\n"
-           "                DOOR.SYS names (COMn is /dev/ttyS<n-1>):\n"
-           "                  /dev/...            a serial device\n"
-           "                  stdio               standard input and output\n"
-           "                  fd:N                an inherited descriptor (socket, pty, tty)\n"
-           "                  listen:[HOST:]PORT  wait for one telnet caller on HOST\n"
-           "                                      (default 127.0.0.1); PORT 0 picks one\n"
-           "  --telnet      speak telnet on an fd: or stdio line\n"
-           "  --help        show this help and exit\n"
-           "  --version     show the version and exit\n"
-           "  --            end of the options\n";
+           "  --line=LINE     the caller's line, instead of the serial port that\n"
+           "                  DOOR.SYS names (COMn is /dev/ttyS<n-1>) or the handle\n"
+           "                  in DOOR32.SYS:\n"
+           "                    /dev/...            a serial device\n"
+           "                    stdio               standard input and output\n"
+           "                    fd:N                an inherited descriptor (socket, pty, tty)\n"
+           "                    listen:[HOST:]PORT  wait for one telnet caller on HOST\n"
+           "                                        (default 127.0.0.1); PORT 0 picks one\n"
+           "  --telnet        speak telnet on an fd: or stdio line\n"
+           "  --drop=PATH     the node's drop directory, or its drop file, instead of\n"
+           "                  configuration line 1, so one CONFIG serves every node\n"
+           "  --charset=SET   the caller's character set: cp437 (default, bytes as\n"
+           "                  they are) or utf8 (screens sent as UTF-8, typing read as it)\n"
+           "  --log=FILE      append a line for each event of the call to FILE\n"
+           "                  (start, chat, shell, time changes, credit, end)\n"
+           "  --help          show this help and exit\n"
+           "  --version       show the version and exit\n"
+           "  --              end of the options\n"
+           "\n"
+           "Examples:\n"
+           "  tavmer --drop=/bbs/node3 --line=fd:3 --telnet /bbs/doors/tavmer/TAVMER.CNF\n"
+           "  tavmer --drop=/bbs/node3/door32.sys --charset=utf8 TAVMER.CNF\n"
+           "  tavmer --line=stdio --log=/var/log/tavmer.log TAVMER.CNF\n";
 }

@@ -14,6 +14,12 @@ struct CommandLine {
     // The --line value; empty for the serial port that DOOR.SYS names.
     std::string line_choice;
     bool telnet = false;
+    // --drop: the drop directory or file; empty for configuration line 1.
+    std::string drop;
+    // --charset: cp437 or utf8.
+    std::string charset = "cp437";
+    // --log: the call log; empty for none.
+    std::string log;
     // The door's own arguments: the program's name, then the configuration
     // path and the arguments behind it, when there are any.
     std::vector<std::string> door_args;

@@ -2,6 +2,7 @@
 // file, then the menu or every screen of the list in turn.
 #include "presentation/door_main.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "door/door_start.h"
 #include "door/text_scan.h"
 #include "pc/dos_file.h"
+#include "pc/path_error.h"
 #include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "sysop/time_watch.h"
@@ -30,10 +32,15 @@ constexpr char WELCOME_SCREEN[] = "welcome";
 }
 
 void open_list_file() {
-    if (file_missing(list_path))
+    if (file_missing(list_path)) {
+        pc::path_error("cannot find the list file", list_path, ENOENT);
         list_failure("\r\nPlease Notify Sysop! Unable to Locate Data File!\r\n");
+    }
     list_file = pc::TextFile::open(list_path);
-    if (!list_file) list_failure("\r\nPlease Notify Sysop! Unable to Open Data File!\r\n");
+    if (!list_file) {
+        pc::path_error("cannot open the list file", list_path, errno);
+        list_failure("\r\nPlease Notify Sysop! Unable to Open Data File!\r\n");
+    }
 }
 
 [[noreturn]] void run_list() {

@@ -3,11 +3,13 @@
 // tokens into.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "pc/text_file.h"
 
-constexpr int LIST_PATH_SIZE = 80;
+// The list path takes what Linux allows, not a DOS path's length.
+constexpr int LIST_PATH_SIZE = PATH_MAX;
 constexpr int LINE_BUF_SIZE = 250;
 
 // Highest number the file menu accepts.

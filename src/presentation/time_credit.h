@@ -10,6 +10,7 @@ constexpr int HOST_CREDIT_OFFSET = 103;
 extern uint8_t host_record[HOST_RECORD_SIZE];
 
 int16_t host_credit();
+// 0 when done, else the reason (an errno value).
 int read_host_record();
 int write_host_record();
 void return_time_credit();

@@ -1,6 +1,7 @@
 // Opening and closing the caller's port: the port table, the speed table
 // and the line settings.
 #include "door/caller_info.h"
+#include "pc/charset_line.h"
 #include "pc/machine.h"
 #include "serial/com.h"
 #include "serial/com_state.h"
@@ -64,7 +65,8 @@ int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base) {
         rx_ring_release();
         return 1;
     }
-    com_state.line = pc::machine().open_line(caller_info.port_index);
+    // The caller's character set sits between the driver and the device.
+    com_state.line = pc::charset_line_wrap(pc::machine().open_line(caller_info.port_index));
     if (uart_absent()) {
         rx_ring_release();
         return 1;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "door/caller_info.h"
+#include "pc/call_event.h"
 #include "pc/machine.h"
 #include "sysop/status_bar.h"
 #include "term/output.h"
@@ -20,7 +21,9 @@ void dos_shell() {
     // was. Any length of directory name is kept.
     std::error_code error;
     std::filesystem::path saved_dir = std::filesystem::current_path(error);
+    pc::call_event("shell begun");
     pc::machine().run_shell();
+    pc::call_event("shell ended");
     if (!saved_dir.empty()) std::filesystem::current_path(saved_dir, error);
 
     clear_local_area();

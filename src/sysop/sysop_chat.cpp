@@ -8,6 +8,7 @@
 
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
+#include "pc/call_event.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
@@ -78,6 +79,7 @@ void sysop_chat() {
     chat_column = 0;
     word_len = 0;
     credit_timer(1);
+    pc::call_event("chat begun");
     uint8_t saved_paging = paging_on;
     greet();
 
@@ -97,7 +99,10 @@ void sysop_chat() {
     caller_info.chat_mode = 0;
     paging_on = saved_paging;
     caller_info.last_key_time = pc::machine().calendar_time();
+    int16_t credit_before = caller_info.time_credit;
     credit_timer(0);
+    pc::call_event("chat ended, %d minutes of credit",
+                   int(caller_info.time_credit - credit_before));
     put_color(ansi_bright_yellow);
 }
 

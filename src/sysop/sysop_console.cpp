@@ -3,6 +3,8 @@
 #include "sysop/sysop_console.h"
 
 #include "door/caller_info.h"
+#include "pc/call_event.h"
+#include "pc/saturate.h"
 #include "sysop/dos_shell.h"
 #include "sysop/status_bar.h"
 #include "sysop/sysop_chat.h"
@@ -26,6 +28,7 @@ int16_t shell_key(int16_t) {
 }
 
 [[noreturn]] int16_t throw_out_key(int16_t) {
+    pc::call_end_reason("sysop returned the caller to the BBS");
     new_lines(1);
     put_error_line("Returning You To The BBS");
     call_end(0);
@@ -47,10 +50,13 @@ int16_t page_key(int16_t code) {
     return KEY_STATUS_PAGE;
 }
 
-// Minutes wrap as the 16-bit field does; no limit is applied.
+// Held at the 16-bit field's limits, never wrapped.
 int16_t time_key(int16_t code) {
-    int16_t step = code == KEY_UP ? TIME_STEP_MINUTES : int16_t(-TIME_STEP_MINUTES);
-    caller_info.time_credit = int16_t(caller_info.time_credit + step);
+    bool up = code == KEY_UP;
+    caller_info.time_credit =
+        pc::saturating_add16(caller_info.time_credit, up ? TIME_STEP_MINUTES : -TIME_STEP_MINUTES);
+    pc::call_event(up ? "sysop added 5 minutes, credit %d" : "sysop took 5 minutes, credit %d",
+                   int(caller_info.time_credit));
     return KEY_NONE;
 }
 

@@ -4,7 +4,9 @@
 #include "sysop/time_watch.h"
 
 #include "door/caller_info.h"
+#include "pc/call_event.h"
 #include "pc/machine.h"
+#include "pc/saturate.h"
 #include "term/call_end.h"
 #include "term/colors.h"
 #include "term/output.h"
@@ -22,6 +24,7 @@ int32_t credit_start = 0;
 void check_idle() {
     int32_t now = pc::machine().calendar_time();
     if (now - caller_info.last_key_time > IDLE_LIMIT_SECONDS) {
+        pc::call_end_reason("no response in 4 minutes");
         put_error_line("\r\n\r\nNo Response In 4 Minutes!");
         put_color(ansi_bright_yellow);
         delay_ticks(18);
@@ -35,11 +38,14 @@ void check_time_left() {
     // A caller at the local console is never warned; the limit still holds.
     if (!caller_info.local_mode && warn_state == WARN_NOT_ARMED) warn_state = WARN_ARMED;
     int32_t now = pc::machine().calendar_time();
-    // Minus the whole minutes since the start; the sums are 16-bit.
-    int32_t minutes_used = (caller_info.door_start_time - now) / 60;
-    time_left = int16_t(int16_t(minutes_used) + caller_info.minutes_left);
-    time_left = int16_t(time_left + caller_info.time_credit);
+    // Minus the whole minutes since the start. The sum is worked out wide
+    // and held at the 16-bit limits, so a large allowance cannot wrap into
+    // an expired time.
+    int64_t minutes_used = (caller_info.door_start_time - now) / 60;
+    time_left =
+        pc::saturate_int16(minutes_used + caller_info.minutes_left + caller_info.time_credit);
     if (time_left <= 0) {
+        pc::call_end_reason("time expired");
         put_color(ansi_bright_red);
         put_both("\r\n\r\nYour Time Has Expired!\r\n");
         put_color(ansi_bright_yellow);
@@ -57,8 +63,9 @@ void credit_timer(int16_t start) {
         credit_start = now;
         return;
     }
-    // The low 16 bits of the whole minutes are added.
-    caller_info.time_credit = int16_t(caller_info.time_credit + int16_t((now - credit_start) / 60));
+    // The whole minutes are added, held at the field's limits.
+    caller_info.time_credit =
+        pc::saturating_add16(caller_info.time_credit, (now - credit_start) / 60);
     check_time_left();
 }
 

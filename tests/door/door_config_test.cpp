@@ -15,7 +15,7 @@ namespace {
 struct HeaderCase {
     const char* name;
     std::string bytes;
-    const char* drop_dir;
+    std::string drop_dir;
     std::string bbs_name;
     int pcboard_mode;
     int com_irq;
@@ -68,8 +68,9 @@ TEST_F(DoorConfig, ReadsTheHeaderAndStopsAtLineSix) {
         {"CR LF line ends", "/bbs\r\nThe Tavern\r\n1\r\n5\r\n3E8\r\nLIST\r\n", "/bbs", "The Tavern",
          1, 5, 0x3E8, "LIST"},
         {"16-bit wrap", "/bbs\nX\n65536\n65541\n103E8\nLIST\n", "/bbs", "X", 0, 5, 0x3E8, "LIST"},
-        {"overlong drop dir", std::string(60, 'd') + "\nX\n1\n5\n3E8\nLIST\n",
-         "ddddddddddddddddddddddddddddddddddddddddddddddddd", "X", 1, 5, 0x3E8, "LIST"},
+        // A Linux path is kept whole, not cut to a DOS path's 49 characters.
+        {"long drop dir", "/" + std::string(200, 'd') + "\nX\n1\n5\n3E8\nLIST\n",
+         "/" + std::string(200, 'd'), "X", 1, 5, 0x3E8, "LIST"},
     };
     for (const HeaderCase& c : cases)
         expect_header(c);

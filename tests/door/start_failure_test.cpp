@@ -15,7 +15,22 @@ struct StartFailure {
     const char* name;
     Node node;
     const char* message;
+    // The one line for the host's log: its start and how its path ends.
+    std::string log_start;
+    std::string log_end;
 };
+
+const std::string CONFIG_ERROR = "tavmer: cannot read the configuration /";
+const std::string DROP_ERROR = "tavmer: cannot read the drop file /";
+const std::string NOT_FOUND = ": No such file or directory\n";
+
+// One line, the full path (the node's directory in front) and the reason.
+void expect_named_error(const ScenarioResult& r, const std::string& start, const std::string& end) {
+    EXPECT_EQ(r.std_err.substr(0, start.size()), start) << r.std_err;
+    ASSERT_GE(r.std_err.size(), end.size());
+    EXPECT_EQ(r.std_err.substr(r.std_err.size() - end.size()), end) << r.std_err;
+    EXPECT_EQ(r.std_err.find('\n'), r.std_err.size() - 1) << r.std_err;
+}
 
 Node pcboard_node_without_drop_file() {
     ConfigFields config;
@@ -49,15 +64,22 @@ TEST(StartFailure, UnreadableFilesEndBeforeStart) {
     no_drop_dir.files = {{SCENARIO_CONFIG_NAME, config_text()}};
 
     StartFailure cases[] = {
-        {"no configuration", Node{}, "\n\nCould Not Read TAVMER.CNF\n"},
-        {"argument path used unchanged", other_config, "\n\nCould Not Read conf/Node2.CNF\n"},
-        {"no DOOR.SYS", node_without("drop/DOOR.SYS"), "\n\nCould Not Read DOOR.SYS\n"},
-        {"no drop directory", no_drop_dir, "\n\nCould Not Read DOOR.SYS\n"},
-        {"PCBoard host", pcboard_node_without_drop_file(), "\n\nCould Not Read PCBOARD.SYS\n"},
+        {"no configuration", Node{}, "\n\nCould Not Read TAVMER.CNF\n", CONFIG_ERROR,
+         "/TAVMER.CNF" + NOT_FOUND},
+        {"argument path used unchanged", other_config, "\n\nCould Not Read conf/Node2.CNF\n",
+         CONFIG_ERROR, "/conf/Node2.CNF" + NOT_FOUND},
+        {"no DOOR.SYS", node_without("drop/DOOR.SYS"), "\n\nCould Not Read DOOR.SYS\n", DROP_ERROR,
+         "/drop/DOOR.SYS" + NOT_FOUND},
+        {"no drop directory", no_drop_dir, "\n\nCould Not Read DOOR.SYS\n", DROP_ERROR,
+         "/drop/DOOR.SYS" + NOT_FOUND},
+        {"PCBoard host", pcboard_node_without_drop_file(), "\n\nCould Not Read PCBOARD.SYS\n",
+         DROP_ERROR, "/drop/DOOR.SYS" + NOT_FOUND},
     };
     for (const StartFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_failed_before_start(run_door(c.node, Script{}), c.message);
+        ScenarioResult r = run_door(c.node, Script{});
+        expect_failed_before_start(r, c.message);
+        expect_named_error(r, c.log_start, c.log_end);
     }
 }
 
@@ -70,5 +92,7 @@ TEST(StartFailure, FilesWithoutReadAccess) {
 
     Node drop = node_with();
     drop.modes["drop/DOOR.SYS"] = 0;
-    expect_failed_before_start(run_door(drop, Script{}), "\n\nCould Not Read DOOR.SYS\n");
+    ScenarioResult r = run_door(drop, Script{});
+    expect_failed_before_start(r, "\n\nCould Not Read DOOR.SYS\n");
+    expect_named_error(r, DROP_ERROR, "/drop/DOOR.SYS: Permission denied\n");
 }

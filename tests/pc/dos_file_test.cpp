@@ -29,6 +29,9 @@ class DosFileTest : public ::testing::Test {
         write("Screens/MENU", "M");
         write("Screens/Door.Sys", "d");
         write("Screens/DOOR.SYS", "D");
+        fs::create_directory(dir + "/Art");
+        fs::create_directory(dir + "/ART");
+        write("ART/one", "1");
     }
     void TearDown() override {
         std::error_code ec;
@@ -66,8 +69,15 @@ TEST_F(DosFileTest, ResolveFindsNamesWithoutRegardToCase) {
         {s + "door.sys", s + "DOOR.SYS"},
         {s + "nothing", s + "nothing"},  // not there: unchanged
         {dir + "\\Screens\\welcome.ANS", s + "Welcome.ANS"},
-        {dir + "/SCREENS/Welcome.ANS", dir + "/SCREENS/Welcome.ANS"},  // directories are exact
+        // Every part of the path is looked up, directories too.
+        {dir + "/SCREENS/Welcome.ANS", s + "Welcome.ANS"},
+        {dir + "/screens/welcome.ans", s + "Welcome.ANS"},
+        {dir + "\\SCREENS\\DOOR.sys", s + "DOOR.SYS"},
+        {dir + "/SCREENS/nothing", s + "nothing"},  // the part found is kept
         {dir + "/nodir/welcome.ans", dir + "/nodir/welcome.ans"},
+        {dir + "/Art/one", dir + "/Art/one"},  // an exact directory wins
+        {dir + "/art/one", dir + "/ART/one"},  // else the first in byte order
+        {dir + "/ART/./ONE", dir + "/ART/./one"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pc::dos_resolve(c.path), c.resolved) << c.path;
@@ -75,6 +85,7 @@ TEST_F(DosFileTest, ResolveFindsNamesWithoutRegardToCase) {
     EXPECT_EQ(read(dir + "\\Screens\\mEnU"), "M");
     EXPECT_EQ(read(s + "missing"), "(none)");
     EXPECT_EQ(read(dir + "/screens"), "(none)");  // present, but no file to open
+    EXPECT_EQ(read(dir + "\\art\\ONE"), "1");
 }
 
 TEST_F(DosFileTest, ResolveInTheCurrentDirectory) {

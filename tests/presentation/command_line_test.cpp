@@ -54,6 +54,22 @@ TEST(CommandLine, RunTable) {
     }
 }
 
+TEST(CommandLine, DropCharsetAndLog) {
+    CommandLine plain = parsed({"tavmer", "A.CNF"});
+    EXPECT_EQ(plain.drop, "");
+    EXPECT_EQ(plain.charset, "cp437");
+    EXPECT_EQ(plain.log, "");
+
+    CommandLine all = parsed({"tavmer", "--drop=/bbs/node3", "--charset", "utf8", "--log",
+                              "/var/log/tavmer.log", "--line=fd:3", "A.CNF"});
+    EXPECT_EQ(all.action, command_action::run) << all.error;
+    EXPECT_EQ(all.drop, "/bbs/node3");
+    EXPECT_EQ(all.charset, "utf8");
+    EXPECT_EQ(all.log, "/var/log/tavmer.log");
+    EXPECT_EQ(all.line_choice, "fd:3");
+    EXPECT_EQ(all.door_args, (args{"tavmer", "A.CNF"}));
+}
+
 struct StopCase {
     args words;
     command_action action;
@@ -71,6 +87,10 @@ TEST(CommandLine, HelpVersionAndErrors) {
         {{"tavmer", "--lines=stdio"}, command_action::error, "unknown option"},
         {{"tavmer", "--line="}, command_action::error, "needs a value"},
         {{"tavmer", "--line"}, command_action::error, "needs a value"},
+        {{"tavmer", "--drop="}, command_action::error, "option '--drop' needs a value"},
+        {{"tavmer", "--log"}, command_action::error, "option '--log' needs a value"},
+        {{"tavmer", "--charset=latin1"}, command_action::error, "is not cp437 or utf8"},
+        {{"tavmer", "--charset=utf8", "--help"}, command_action::help, ""},
     };
     for (const StopCase& c : cases) {
         CommandLine result = parsed(c.words);

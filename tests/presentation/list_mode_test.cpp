@@ -112,6 +112,8 @@ TEST(ListMode, WhereTheListEnds) {
         {"third token begins with 9", "ONE TWO 9END THREE\r\n", {one, two}},
         {"no end token, mixed separators", "ONE\tTWO\r\n\r\nTHREE", {one, two, three}},
         {"a missing screen is passed over", "ONE GONE TWO\r\n", {one, call::NO_SCREEN, two}},
+        // Case is ignored in every part of the path, directories too.
+        {"a path in another case", "ART\\one\r\n", {call::screen(false, "art one\r\n")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +122,8 @@ TEST(ListMode, WhereTheListEnds) {
             .file("ONE", "one\r\n")
             .file("TWO", "two\r\n")
             .file("THREE", "three\r\n")
-            .file("9END", "nine\r\n");
+            .file("9END", "nine\r\n")
+            .file("art/one", "art one\r\n");
         Script script;
         call::answer_any_key(script, 1 + int(c.shown.size()), false);
         ScenarioResult r = run_door(node, script);
@@ -154,27 +157,33 @@ TEST(ListMode, ListFileThatFailsEndsWithErrorlevel255) {
         bool ansi;
         Node node;
         std::string message;
+        // How the host's log line ends: the file and the reason.
+        std::string log_end;
     };
     ConfigFields no_path;
     no_path.list_path = "";
     ConfigFields other_path;
     other_path.list_path = "NOLIST";
+    const std::string not_found = ": No such file or directory\n";
     std::vector<Case> cases = {
-        {"list missing", true, two_screen_node(true, other_path), locate},
-        {"empty list path", false, two_screen_node(false, no_path), locate},
+        {"list missing", true, two_screen_node(true, other_path), locate, "/NOLIST" + not_found},
+        {"empty list path", false, two_screen_node(false, no_path), locate, "/" + not_found},
         // The menu screen does not spare the list: it is opened first.
         {"menu mode, list missing", false,
-         two_screen_node(false, other_path).file("tavlist", "menu\r\n"), locate},
+         two_screen_node(false, other_path).file("tavlist", "menu\r\n"), locate,
+         "/NOLIST" + not_found},
     };
     // A directory of the list's name is there but is no list to read.
     Node list_is_directory = two_screen_node(false);
     list_is_directory.files.erase("LIST");
     list_is_directory.directory("LIST");
-    cases.push_back({"list is a directory", false, list_is_directory, open});
+    cases.push_back(
+        {"list is a directory", false, list_is_directory, open, "/LIST: Is a directory\n"});
     if (temp_dir_modes_enforced()) {
         Node unreadable = two_screen_node(false);
         unreadable.modes["LIST"] = 0;
-        cases.push_back({"list without read access", false, unreadable, open});
+        cases.push_back(
+            {"list without read access", false, unreadable, open, "/LIST: Permission denied\n"});
     }
 
     for (const Case& c : cases) {
@@ -188,5 +197,11 @@ TEST(ListMode, ListFileThatFailsEndsWithErrorlevel255) {
         EXPECT_EQ(scenario_escape(r.caller),
                   scenario_escape(call::welcome(c.ansi) + call::error(c.ansi, c.message) +
                                   call::sign_off(c.ansi)));
+        // The host's log learns which file and why, the node's directory in front.
+        const std::string what = c.message == locate ? "tavmer: cannot find the list file /"
+                                                     : "tavmer: cannot open the list file /";
+        EXPECT_EQ(r.std_err.substr(0, what.size()), what) << r.std_err;
+        ASSERT_GE(r.std_err.size(), c.log_end.size());
+        EXPECT_EQ(r.std_err.substr(r.std_err.size() - c.log_end.size()), c.log_end) << r.std_err;
     }
 }

@@ -28,17 +28,20 @@ struct TailCase {
 };
 
 TEST_F(PresentationSettings, ReadsLinesSixToNine) {
-    const std::string path_78(78, 'p');
+    // A Linux path is kept whole, far beyond a DOS path's 78 characters.
+    const std::string path_300(300, 'p');
+    const std::string path_longest(LIST_PATH_SIZE - 2, 'p');
     const TailCase cases[] = {
         {"all four", "12 screens on offer\nLIST.TXT\n1\n1\n", 12, "LIST.TXT", 1, 1},
         {"CR LF line ends", "12\r\nLIST.TXT\r\n0\r\n1\r\n", 12, "LIST.TXT", 0, 1},
         {"blank lines before the flags", "3\n/bbs/list\n\n1\n\n\n1\n", 3, "/bbs/list", 1, 1},
         {"text after line 8 stops line 9", "12\nLIST.TXT\n1 ask\n1\n", 12, "LIST.TXT", 1, 0},
         {"no menu number", "menu\nLIST.TXT\n1\n1\n", 0, "LIST.TXT", 1, 1},
-        {"path of 78", "5\n" + path_78 + "\n1\n1\n", 5, path_78, 1, 1},
-        // The step stops after 79 characters and the last of them goes; the
-        // remainder of the line is what lines 8 and 9 read.
-        {"path too long", "5\n" + path_78 + "x7 8\n1\n1\n", 5, path_78, 7, 8},
+        {"path of 300", "5\n" + path_300 + "\n1\n1\n", 5, path_300, 1, 1},
+        {"longest path", "5\n" + path_longest + "\n1\n1\n", 5, path_longest, 1, 1},
+        // Beyond that the step stops with the line full and the last
+        // character goes; the remainder of the line is what lines 8 and 9 read.
+        {"path too long", "5\n" + path_longest + "x7 8\n1\n1\n", 5, path_longest, 7, 8},
         {"empty path line", "5\n\n1\n1\n", 5, "", 1, 1},
         {"ends before line 7", "5\n", 5, "", 0, 0},
         {"path without line end", "5\nLIST.TXT", 5, "LIST.TXT", 0, 0},

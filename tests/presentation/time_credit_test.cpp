@@ -141,7 +141,9 @@ TEST(TimeCredit, RecordIsReadAndWrittenInPlace) {
     const Case cases[] = {
         {"negative credit keeps its sign", RECORD_PATH, record(-5), "0", -5, -4, record(-4)},
         {"the credit from DOOR.SYS is added", RECORD_PATH, record(10), "5", 10, 16, record(16)},
-        {"the sum wraps in 16 bits", RECORD_PATH, record(32767), "0", 32767, -32768,
+        // Held at the limit: a wrapped sum would corrupt the BBS's record.
+        {"the sum stops at 32767", RECORD_PATH, record(32767), "3", 32767, 32767, record(32767)},
+        {"a negative sum stops at -32768", RECORD_PATH, record(-32768), "-5", -32768, -32768,
          record(-32768)},
         {"a longer file keeps its length and tail", RECORD_PATH, record(10) + tail, "0", 10, 11,
          record(11) + tail},
@@ -200,27 +202,31 @@ TEST(TimeCredit, RecordThatCannotBeReadIsTold) {
         EXPECT_TRUE(
             ends_with(r.caller, ending(c.ansi, call::error(c.ansi, "Unable to Read QELDOS.DAT!"))))
             << r.transcript();
+        const std::string what = "tavmer: cannot read the credit record /";
+        EXPECT_EQ(r.std_err.substr(0, what.size()), what) << r.std_err;
+        EXPECT_NE(r.std_err.find("/drop/QELDOS.DAT: "), std::string::npos) << r.std_err;
     }
 }
 
 TEST(TimeCredit, RecordThatCannotBeWrittenIsToldAndNotClaimed) {
-    // A record that reads but takes no write, for any user: past 64 bytes
-    // every write fails, as on a full file system, and the bytes before
-    // are written as they were.
+    // A record that reads but takes no write, for any user: past the bytes
+    // before the credit every write fails, as on a full file system, and
+    // those bytes are written as they were.
     Node full = credit_node(true);
     full.file(RECORD_PATH, record(10));
-    full.file_size_limit = 64;
+    full.file_size_limit = 103;
 
     struct Case {
         const char* name;
         Node node;
         int was;
+        const char* reason;
     };
-    std::vector<Case> cases = {{"full file system", full, 10}};
+    std::vector<Case> cases = {{"full file system", full, 10, "File too large"}};
     if (temp_dir_modes_enforced()) {
         Node read_only = credit_node(true);
         read_only.file(RECORD_PATH, record(10), 0444);
-        cases.push_back({"read-only file", read_only, 10});
+        cases.push_back({"read-only file", read_only, 10, "Permission denied"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,9 +240,11 @@ TEST(TimeCredit, RecordThatCannotBeWrittenIsToldAndNotClaimed) {
                                                  call::error(true, "Unable to Write QELDOS.DAT!"))))
             << r.transcript();
         EXPECT_EQ(r.caller.find("New Time Credit"), std::string::npos);
-        if (c.node.files.count(RECORD_PATH)) {
-            EXPECT_EQ(scenario_escape(r.files[RECORD_PATH]), scenario_escape(record(10)));
-        }
+        const std::string what = "tavmer: cannot write the credit record /";
+        EXPECT_EQ(r.std_err.substr(0, what.size()), what) << r.std_err;
+        EXPECT_NE(r.std_err.find(std::string("/QELDOS.DAT: ") + c.reason + "\n"), std::string::npos)
+            << r.std_err;
+        EXPECT_EQ(scenario_escape(r.files[RECORD_PATH]), scenario_escape(record(10)));
     }
 }
 

@@ -305,6 +305,7 @@ std::string ScenarioResult::transcript() const {
     append_block(out, "caller", caller);
     append_block(out, "console", console);
     append_block(out, "stdout", std_out);
+    append_block(out, "stderr", std_err);
     out += "--- screen (cursor " + std::to_string(screen.cursor_row) + "," +
            std::to_string(screen.cursor_col) + (screen.cursor_visible ? "" : ", hidden") + ")\n";
     for (size_t row = 0; row < screen.rows.size(); ++row) {
@@ -350,8 +351,11 @@ void child_reset_machine_state() {
                              const std::string& work_dir, const std::function<void()>& body) {
     if (chdir(node_dir.c_str()) != 0) _exit(SCENARIO_STALL_STATUS);
     int out = open((work_dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((work_dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0) _exit(SCENARIO_STALL_STATUS);
+    if (out < 0 || err < 0 || in < 0) _exit(SCENARIO_STALL_STATUS);
+    dup2(err, STDERR_FILENO);
+    close(err);
     dup2(out, STDOUT_FILENO);
     dup2(in, STDIN_FILENO);
     close(out);
@@ -472,6 +476,7 @@ ScenarioResult scenario_run(const Node& node, const Script& script,
     result.steps_total = int(script.steps.size());
     result_decode(work_dir.read("result"), result);
     result.std_out = work_dir.read("stdout");
+    result.std_err = work_dir.read("stderr");
     // The special files are the test's own and stay unread.
     for (const auto& [path, kind] : node.specials)
         ::unlink((node_dir.path() + "/" + path).c_str());

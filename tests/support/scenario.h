@@ -180,6 +180,7 @@ struct ScenarioResult {
     std::string caller;   // every byte put to the line
     std::string console;  // every byte given to the local console
     std::string std_out;  // every byte written to the real standard output
+    std::string std_err;  // every byte written to the real standard error
     ScenarioScreen screen;
     // The node's regular files afterwards, by relative path.
     std::map<std::string, std::string> files;

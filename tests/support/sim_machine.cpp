@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -148,6 +149,13 @@ int SimMachine::run_shell() {
 
 void SimMachine::set_break_ignored(bool ignored) {
     record_.break_ignored.push_back(ignored);
+}
+
+// The scripted line stands for the handle; a handle that is no open
+// descriptor of the child is refused as the host would refuse it.
+int SimMachine::use_caller_handle(int fd, bool telnet) {
+    (void)telnet;
+    return fd >= 0 && fcntl(fd, F_GETFD) >= 0 ? 0 : EBADF;
 }
 
 void SimMachine::write_stdout(std::string_view bytes) {

@@ -130,6 +130,29 @@ TEST(TimeWatch, NoMinutesLeftPutsTheCallerOutAtTheFirstPoll) {
     }
 }
 
+// The sums are held at the 16-bit limits: a large allowance plus credit
+// (the sysop's Up, chat minutes) is never turned into an expired time.
+TEST(TimeWatch, LargeAllowancesDoNotWrapIntoExpiry) {
+    struct Case {
+        const char* name;
+        DoorSys door_sys;
+        Script script;
+    };
+    Case cases[] = {
+        {"32767 minutes and a minute of credit", with_minutes("32767").set(42, "1"), Script()},
+        {"32767 of credit and Up", with_minutes("60").set(42, "32767"),
+         Script().sysop_up().wait(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script = c.script;
+        script.expect_caller(ANY_KEY_PROMPT).wait(90).caller_sends(" ");
+        ScenarioResult r = run_door(story_node(c.door_sys), script);
+        EXPECT_EQ(r.caller.find("Expired"), std::string::npos) << r.transcript();
+        EXPECT_TRUE(caller_saw(r, "Story one"));
+    }
+}
+
 TEST(TimeWatch, EndingAtAMorePromptIsNotPagedAgain) {
     // A two-line screen length: the farewell's own line ends fill a page
     // while the screen that was interrupted still has paging on.

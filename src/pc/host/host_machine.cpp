@@ -71,10 +71,23 @@ bool line_fds_inherited(const LineChoice& line) {
     }
 }
 
+// Descriptors below this are seen at the start; a higher handle is looked
+// at when it is named (the machine never opens that many of its own).
+constexpr int FDS_SEEN_AT_START = 1024;
+
+std::vector<bool> fds_open_now() {
+    std::vector<bool> open(FDS_SEEN_AT_START);
+    for (int fd = 0; fd < FDS_SEEN_AT_START; ++fd)
+        open[size_t(fd)] = fcntl(fd, F_GETFD) >= 0;
+    return open;
+}
+
 }  // namespace
 
 HostMachine::HostMachine(LineChoice line)
-    : line_choice_(std::move(line)), line_fds_inherited_(line_fds_inherited(line_choice_)) {
+    : line_choice_(std::move(line)),
+      line_fds_inherited_(line_fds_inherited(line_choice_)),
+      fds_at_start_(fds_open_now()) {
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
@@ -156,6 +169,7 @@ void HostMachine::poll() {
 Line* HostMachine::open_line(int port_index) {
     if (line_opened_) return line_.get();
     line_opened_ = true;
+    port_index_ = port_index;
     errno = 0;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
@@ -178,17 +192,35 @@ Line* HostMachine::open_line(int port_index) {
             line_ = line_open_listen(line_choice_.host, line_choice_.port);
             break;
     }
-    if (!line_) report_line_failure(port_index, errno);
+    if (!line_) report_line_failure(errno);
     return line_.get();
 }
 
-// The door says it cannot open the port on its own screen, which nobody
-// may be watching; the host's log learns which line and why.
-void HostMachine::report_line_failure(int port_index, int error) {
+// Without --line the drop file's handle is the caller's line; with one,
+// the command line's choice stands and the handle is not used.
+int HostMachine::use_caller_handle(int fd, bool telnet) {
+    if (line_choice_.kind != line_kind::serial_port || line_opened_) return 0;
+    bool inherited = fd >= 0 && (fd < FDS_SEEN_AT_START ? bool(fds_at_start_[size_t(fd)])
+                                                        : fcntl(fd, F_GETFD) >= 0);
+    if (!inherited) return EBADF;
+    line_choice_.kind = line_kind::fd;
+    line_choice_.fd = fd;
+    line_choice_.telnet = telnet;
+    line_fds_inherited_ = true;
+    return 0;
+}
+
+std::string HostMachine::line_name() {
+    std::string line = line_device_name();
+    if (line_choice_.telnet) line += " telnet";
+    return line;
+}
+
+std::string HostMachine::line_device_name() const {
     std::string line;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
-            line = "/dev/ttyS" + std::to_string(port_index);
+            line = "/dev/ttyS" + std::to_string(port_index_);
             break;
         case line_kind::device:
             line = line_choice_.path;
@@ -203,13 +235,24 @@ void HostMachine::report_line_failure(int port_index, int error) {
             line = "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
             break;
     }
-    std::string text = "tavmer: cannot open the caller's line " + line;
+    return line;
+}
+
+// The door says it cannot open the port on its own screen, which nobody
+// may be watching; the host's log learns which line and why.
+void HostMachine::report_line_failure(int error) {
+    std::string text = "tavmer: cannot open the caller's line " + line_device_name();
     if (error != 0) text += std::string(": ") + std::strerror(error);
     text += "\n";
+    write_stderr(text);
+}
+
+// Kept while the view owns the terminal, as standard output is.
+void HostMachine::write_stderr(std::string_view bytes) {
     if (view_active())
-        deferred_stderr_ += text;
+        deferred_stderr_.append(bytes);
     else
-        write_all(STDERR_FILENO, text);
+        write_all(STDERR_FILENO, bytes);
 }
 
 int HostMachine::run_shell() {

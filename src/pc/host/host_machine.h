@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/host/line_choice.h"
 #include "pc/line.h"
@@ -24,9 +25,12 @@ class HostMachine : public pc::Machine {
     void idle() override;
     void poll() override;
     Line* open_line(int port_index) override;
+    int use_caller_handle(int fd, bool telnet) override;
+    std::string line_name() override;
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;
+    void write_stderr(std::string_view bytes) override;
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
 
@@ -34,15 +38,20 @@ class HostMachine : public pc::Machine {
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
     void flush_line();
-    void report_line_failure(int port_index, int error);
+    void report_line_failure(int error);
+    std::string line_device_name() const;
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
     LineChoice line_choice_;
     // The descriptors the line needs were open when the door started.
     bool line_fds_inherited_;
+    // Which low descriptors were open when the door started: a handle a
+    // drop file names must be one of them, not one the machine opened since.
+    std::vector<bool> fds_at_start_;
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
+    int port_index_ = 0;
     void (*hangup_hook_)() = nullptr;
     bool hangup_handled_ = false;
     timespec start_ = {};

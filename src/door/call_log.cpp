@@ -1,0 +1,101 @@
+// The call log's lines: "2026-12-23 10:00:00 node 3 pid 4242: start ...".
+#include "door/call_log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "door/caller_info.h"
+#include "pc/call_event.h"
+#include "pc/log_file.h"
+#include "pc/machine.h"
+#include "pc/path_error.h"
+
+std::string call_log_path;
+
+namespace {
+
+constexpr int16_t EXIT_CODE_LOST_CARRIER = -99;
+
+int log_fd = -1;
+
+// A caller's name comes from the drop file: control bytes in it must not
+// break the line or reach the terminal of whoever reads the log.
+std::string call_log_printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+void call_log_write(std::string_view text) {
+    pc::log_file_append(log_fd, call_log_line(pc::machine().calendar_time(), text));
+}
+
+const char* call_log_line_kind() {
+    static std::string kind;
+    kind = pc::machine().line_name();
+    if (kind.empty()) kind = "COM" + std::to_string(caller_info.port_index + 1);
+    if (caller_info.local_mode) kind = "local";
+    return kind.c_str();
+}
+
+// What an ending says when its caller gave no reason.
+const char* call_log_reason(int16_t code) {
+    switch (code) {
+        case 0:
+            return "normal end";
+        case EXIT_CODE_LOST_CARRIER:
+            return "carrier lost";
+        case -1:
+            return "list file failed";
+        case 1:
+            return "line could not be opened";
+        default:
+            return "ended";
+    }
+}
+
+}  // namespace
+
+std::string call_log_line(int32_t calendar_time, std::string_view text) {
+    time_t when = calendar_time;
+    tm local = {};
+    localtime_r(&when, &local);
+    char stamp[sizeof "YYYY-MM-DD HH:MM:SS"];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string line = stamp;
+    line += " node " + std::to_string(caller_info.node_number);
+    line += " pid " + std::to_string(long(::getpid())) + ": ";
+    line += call_log_printable(text);
+    line += '\n';
+    return line;
+}
+
+void call_log_start() {
+    if (call_log_path.empty()) return;
+    log_fd = pc::log_file_open(call_log_path);
+    if (log_fd < 0) {
+        int error = errno;
+        pc::machine().write_stderr("tavmer: cannot open the call log " +
+                                   pc::path_absolute(call_log_path) + ": " + std::strerror(error) +
+                                   "; the call goes on without it\n");
+        return;
+    }
+    pc::call_event_install(call_log_write);
+    pc::call_event("start: %s, line %s, %d minutes left", caller_info.user_name.c_str(),
+                   call_log_line_kind(), int(caller_info.minutes_left));
+}
+
+void call_log_end(int16_t code) {
+    if (!pc::call_event_wanted()) return;
+    // A lost carrier overtakes whatever ending was under way when it came.
+    const char* reason = pc::call_end_reason_text();
+    if (reason[0] == '\0' || code == EXIT_CODE_LOST_CARRIER) reason = call_log_reason(code);
+    pc::call_event("end: %s, errorlevel %d", reason, code & 0xFF);
+    pc::call_event_install(nullptr);
+    pc::log_file_close(log_fd);
+    log_fd = -1;
+}

@@ -1,0 +1,143 @@
+// Reads DOOR32.SYS, one value a line: comm type, handle, speed, BBS id,
+// record number, real name, alias, security, minutes left, emulation and
+// node. What the format does not carry gets a default that behaves like a
+// plain caller's DOOR.SYS: a 24-line screen, nothing uploaded, no credit.
+#include "door/door32_sys.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "door/caller_info.h"
+#include "door/text_scan.h"
+#include "pc/machine.h"
+#include "pc/saturate.h"
+#include "pc/text_file.h"
+
+namespace {
+
+constexpr long DOOR32_EMULATION_MAX = 4;  // 1 to 4: ANSI, Avatar, RIP, max graphics
+constexpr long DOOR32_SPEED_MAX = 65535;  // the speed field's width
+
+struct Door32Reader {
+    pc::TextFile& file;
+    int line_number = 0;
+    Door32Result result;
+
+    // The next line without its line end; false at the end of the file.
+    bool line(std::string& text) {
+        ++line_number;
+        if (!scan_line(file, text)) return false;
+        scan_cut_line_end(text, SCAN_LINE_MAX);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        return true;
+    }
+
+    void fail(const std::string& text, const char* why) {
+        if (!result.ok) return;
+        result.ok = false;
+        result.error = "line " + std::to_string(line_number) + " (\"" + text + "\") " + why;
+    }
+
+    // A whole line holding one decimal number, blanks around it allowed.
+    // False at the end of the file; a line that is no number fails the read.
+    bool number(long& value, long low, long high) {
+        std::string text;
+        if (!line(text) || !result.ok) return false;
+        size_t i = text.find_first_not_of(" \t");
+        size_t end = text.find_last_not_of(" \t");
+        std::string digits = i == std::string::npos ? "" : text.substr(i, end - i + 1);
+        size_t start = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
+        if (digits.size() == start || digits.size() > 10 ||
+            digits.find_first_not_of("0123456789", start) != std::string::npos) {
+            fail(text, "is not a number");
+            return false;
+        }
+        long long parsed = std::stoll(digits);
+        if (parsed < low || parsed > high) {
+            fail(text, "is out of range");
+            return false;
+        }
+        value = long(parsed);
+        return true;
+    }
+
+    bool skip() {
+        std::string unused;
+        return line(unused);
+    }
+};
+
+void door32_defaults() {
+    caller_info.local_mode = 1;
+    caller_info.port_index = 0;
+    caller_info.screen_lines = DOOR32_SCREEN_LINES;
+    caller_info.sysop_name.assign(DOOR32_SYSOP_NAME);
+    // The line is as the host set it up: no speed is programmed.
+    caller_info.locked_speed = 0;
+}
+
+// Lines 1 to 3: the comm type, the handle and the speed.
+void door32_line(Door32Reader& reader, long& comm_type, long& handle) {
+    if (!reader.number(comm_type, DOOR32_LOCAL, DOOR32_TELNET)) return;
+    caller_info.local_mode = comm_type == DOOR32_LOCAL ? 1 : 0;
+    if (!reader.number(handle, 0, INT32_MAX)) return;
+    long speed = 0;
+    if (reader.number(speed, 0, INT32_MAX))
+        caller_info.baud_rate = uint16_t(speed > DOOR32_SPEED_MAX ? DOOR32_SPEED_MAX : speed);
+}
+
+// Lines 4 to 11: the BBS and the caller.
+void door32_caller(Door32Reader& reader) {
+    long value = 0;
+    if (!reader.skip()) return;                       // the BBS's name and version
+    if (!reader.number(value, 0, INT32_MAX)) return;  // the user's record number
+    std::string real_name;
+    if (!reader.line(real_name)) return;
+    caller_info.user_name.assign(real_name);
+    std::string alias;
+    if (!reader.line(alias)) return;
+    if (real_name.empty()) caller_info.user_name.assign(alias);
+    if (!reader.number(value, INT16_MIN, INT32_MAX)) return;
+    caller_info.security_level = pc::saturate_int16(value);
+    if (!reader.number(value, INT32_MIN, INT32_MAX)) return;
+    caller_info.minutes_left = pc::saturate_int16(value);
+    if (!reader.number(value, 0, DOOR32_EMULATION_MAX)) return;
+    caller_info.ansi_enabled = value == 0 ? 0 : 1;
+    if (!reader.number(value, 0, INT16_MAX)) return;
+    caller_info.node_number = int16_t(value);
+}
+
+// A caller on a line hands the machine the line's descriptor.
+void door32_handle(Door32Reader& reader, long comm_type, long handle) {
+    if (!reader.result.ok || comm_type == DOOR32_LOCAL) return;
+    int error = pc::machine().use_caller_handle(int(handle), comm_type == DOOR32_TELNET);
+    if (error == 0) return;
+    reader.result.ok = false;
+    reader.result.error = "handle " +
+                          (handle < 0 ? std::string("(none)") : std::to_string(handle)) +
+                          " is not an open descriptor: " + std::strerror(error);
+}
+
+}  // namespace
+
+Door32Result read_door32_sys(std::string_view path) {
+    caller_info.user_name.clear();
+    caller_info.user_city.clear();
+    caller_info.user_password.clear();
+    std::optional<pc::TextFile> file = pc::TextFile::open(path);
+    if (!file) {
+        Door32Result failed;
+        failed.ok = false;
+        failed.error = std::strerror(errno);
+        return failed;
+    }
+    door32_defaults();
+    Door32Reader reader{*file, 0, {}};
+    long comm_type = DOOR32_LOCAL;
+    long handle = -1;
+    door32_line(reader, comm_type, handle);
+    if (reader.result.ok) door32_caller(reader);
+    door32_handle(reader, comm_type, handle);
+    return reader.result;
+}

@@ -1,0 +1,26 @@
+// The DOOR32.SYS reader: eleven lines that hosts of today write beside or
+// instead of DOOR.SYS, carrying the caller's inherited line handle.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The comm types of line 1.
+constexpr long DOOR32_LOCAL = 0;
+constexpr long DOOR32_SERIAL = 1;
+constexpr long DOOR32_TELNET = 2;
+// Screen length given to a DOOR32.SYS caller, which the format does not tell.
+constexpr int16_t DOOR32_SCREEN_LINES = 24;
+// The name the shell's message uses when the format tells none.
+constexpr char DOOR32_SYSOP_NAME[] = "Sysop";
+
+struct Door32Result {
+    bool ok = true;
+    // Why not: the line number and what is wrong with it.
+    std::string error;
+};
+
+// Reads the file into caller_info. A caller on a line (comm type 1 or 2)
+// has the handle of line 2 offered to the machine as the caller's line.
+// A missing line keeps its default; a bad value fails the read.
+Door32Result read_door32_sys(std::string_view path);
