@@ -533,6 +533,25 @@ void console_putc(uint8_t byte) {
     }
 }
 
+std::string console_shown(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        switch (uint8_t(c)) {
+            case ASCII_CR:
+            case ASCII_LF:
+            case ASCII_BS:
+            case ASCII_BEL:
+            case ASCII_TAB:
+            case ASCII_ESC:
+                c = CONSOLE_STAND_IN;
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
 void console_write(std::string_view bytes) {
     for (char byte : bytes)
         console_putc(uint8_t(byte));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -14,6 +15,13 @@ namespace pc {
 // Writes one byte to the console.
 void console_putc(uint8_t byte);
 void console_write(std::string_view bytes);
+// What the console shows of a byte it would otherwise act on.
+constexpr char CONSOLE_STAND_IN = '?';
+// Text from outside the door made safe to show: every byte the console
+// acts on (CR, LF, BS, BEL, TAB, ESC) becomes CONSOLE_STAND_IN, every
+// other byte is its glyph. Written to the console it shows and does
+// nothing else.
+std::string console_shown(std::string_view text);
 // The attribute the console now writes with (SGR state).
 uint8_t console_attr();
 // Forgets a half-read sequence and the SGR state (for tests and start-up).

@@ -14,7 +14,7 @@
 
 void dos_shell() {
     new_lines(2);
-    put_line(caller_info.sysop_name.c_str(), PUT_NO_BELL, PUT_SAME_LINE);
+    put_line_shown(caller_info.sysop_name.c_str(), PUT_NO_BELL, PUT_SAME_LINE);
     put_line(" Has Exited To Dos, Please Wait ...", PUT_BELL, PUT_NEW_LINE);
 
     // Whatever the sysop changes in the shell, the door goes on where it

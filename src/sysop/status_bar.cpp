@@ -64,19 +64,24 @@ void bar_printf(const char* format, ...) {
     pc::stdout_write(clip_columns(line));
 }
 
+// A field of the drop file as the bar may show it.
+std::string shown(const auto& field) {
+    return pc::console_shown(field.view());
+}
+
 void draw_summary() {
     if (caller_info.local_mode)
         bar_printf("%s%2d (%-5s) %-35s                     %s  %c%c%s%c%s%c%c\n", BAR,
-                   caller_info.node_number, "Local", caller_info.user_name.c_str(),
+                   caller_info.node_number, "Local", shown(caller_info.user_name).c_str(),
                    caller_info.entry_time.c_str(), clock_text[0], clock_text[1], BAR_BLINK, ':',
                    BAR, clock_text[3], clock_text[4]);
     else
         bar_printf("%s%2d (%5u) %-35s                     %s  %c%c%s%c%s%c%c\n", BAR,
                    caller_info.node_number, unsigned(caller_info.baud_rate),
-                   caller_info.user_name.c_str(), caller_info.entry_time.c_str(), clock_text[0],
-                   clock_text[1], BAR_BLINK, ':', BAR, clock_text[3], clock_text[4]);
+                   shown(caller_info.user_name).c_str(), caller_info.entry_time.c_str(),
+                   clock_text[0], clock_text[1], BAR_BLINK, ':', BAR, clock_text[3], clock_text[4]);
     bar_printf(" %s  TO = %4ld    Level = %3d    U = %4ld    D = %4ld        [End]=Keys",
-               caller_info.last_call_date.c_str(), long(caller_info.times_on),
+               shown(caller_info.last_call_date).c_str(), long(caller_info.times_on),
                caller_info.security_level, long(caller_info.uploads), long(caller_info.downloads));
 }
 
@@ -89,10 +94,10 @@ void draw_keys() {
 void draw_details() {
     // The password is never shown, only its length.
     std::string masked(caller_info.user_password.size(), '*');
-    bar_printf("%s %-29s   Home : %-13s   Bus : %-13s\n", BAR, caller_info.user_city.c_str(),
-               caller_info.home_phone.c_str(), caller_info.business_phone.c_str());
+    bar_printf("%s %-29s   Home : %-13s   Bus : %-13s\n", BAR, shown(caller_info.user_city).c_str(),
+               shown(caller_info.home_phone).c_str(), shown(caller_info.business_phone).c_str());
     bar_printf(" Pwrd : %-12s     Subscription : %s       Page : %d", masked.c_str(),
-               caller_info.expiration_date.c_str(), caller_info.screen_lines);
+               shown(caller_info.expiration_date).c_str(), caller_info.screen_lines);
 }
 
 // Reads the time of day into clock_text, hours and minutes.

@@ -61,7 +61,7 @@ void greet() {
     put_color(ansi_bright_green);
     new_lines(2);
     put_line("Hi, This Is ", PUT_NO_BELL, PUT_SAME_LINE);
-    put_line(caller_info.sysop_name.c_str(), PUT_BELL, PUT_NEW_LINE);
+    put_line_shown(caller_info.sysop_name.c_str(), PUT_BELL, PUT_NEW_LINE);
     new_lines(1);
 }
 

@@ -44,11 +44,25 @@ void put_caller_char(uint8_t c) {
     if (caller_remote()) com_putc(c);
 }
 
-void put_line(const char* text, int bell, int new_line) {
-    put_both(text);
+namespace {
+
+void end_put_line(int bell, int new_line) {
     if (new_line == PUT_NEW_LINE) new_lines(1);
     // The bell is for the caller only, after the line end.
     if (bell == PUT_BELL) put_caller_char(pc::ASCII_BEL);
+}
+
+}  // namespace
+
+void put_line(const char* text, int bell, int new_line) {
+    put_both(text);
+    end_put_line(bell, new_line);
+}
+
+void put_line_shown(const char* text, int bell, int new_line) {
+    pc::console_write(pc::console_shown(text));
+    put_caller(text);
+    end_put_line(bell, new_line);
 }
 
 void put_color(const char* sequence) {

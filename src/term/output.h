@@ -13,6 +13,9 @@ constexpr int PUT_BELL = 1;
 constexpr int PUT_SAME_LINE = 0;
 constexpr int PUT_NEW_LINE = 1;
 void put_line(const char* text, int bell, int new_line);
+// The same for text from the drop file: the caller gets it as it stands,
+// the local console shows it without obeying a control byte in it.
+void put_line_shown(const char* text, int bell, int new_line);
 void put_color(const char* sequence);
 // An error or warning: bright red, the text, a line end, a bell.
 void put_error_line(const char* text);

@@ -37,12 +37,12 @@ using namespace std::chrono_literals;
 // line 1 COM0:, a welcome screen and a list of one more screen.
 class LocalNode {
   public:
-    LocalNode() {
+    explicit LocalNode(const std::string& user_name = "Lois Local") {
         std::string pattern = (fs::temp_directory_path() / "tavmer-view-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
         write("TAVMER.CNF", "drop\r\nView BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n");
-        write("drop/DOOR.SYS", door_sys());
+        write("drop/DOOR.SYS", door_sys(user_name));
         // A box in code page 437 bytes: the view must show it as box drawing.
         write("welcome", "Welcome to the view \xC9\xCD\xBB\r\n");
         write("second", "The second screen\r\n");
@@ -69,7 +69,7 @@ class LocalNode {
         fs::create_directories((path_ / name).parent_path());
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }
-    static std::string door_sys() {
+    static std::string door_sys(const std::string& user_name) {
         const char* lines[] = {
             "COM0:",
             "0",
@@ -80,7 +80,7 @@ class LocalNode {
             "Y",
             "Y",
             "Y",
-            "Lois Local",
+            user_name.c_str(),
             "Springfield, ST",
             "555-123-4567",
             "555-765-4321",
@@ -202,6 +202,20 @@ TEST_F(ViewE2e, status_bar_keys_and_screens_reach_the_sysop) {
     pane.send_keys("F8");
     expect_terminal_restored(node);
     EXPECT_EQ(node.read("exit.code"), "0\n");
+}
+
+// A user name in the drop file that is an escape sequence to clear the
+// screen is shown on the bar as text; the sysop's screen stays as it was.
+TEST_F(ViewE2e, drop_file_text_is_shown_never_obeyed) {
+    LocalNode node("Lois\x1b[2J\x1b[HLocal");
+    Pane pane(door_then_stty(node), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "Lois?[2J?[HLocal")) << pane.row(23);
+    EXPECT_TRUE(contains(pane.text(), "Welcome to the view")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(24), "[End]=Keys")) << pane.row(24);
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
 }
 
 TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {

@@ -195,3 +195,29 @@ TEST(StatusBar, TextGoesOnWhereItWasInBrightYellow) {
     EXPECT_EQ(r.screen.rows[BAR_TOP], KEYS_TOP);
     EXPECT_NE(r.console.find("[\x18\x19] = Time\x1b[0;1;33m"), std::string::npos);
 }
+
+TEST(StatusBar, DropFileTextIsShownNeverObeyed) {
+    // Control bytes in the drop file's fields are the sysop's to see, not
+    // the console's to act on: the bar and the text area stay as they are.
+    DoorSys door_sys;
+    door_sys.set(10, "\x1b[2J\x1b[1;1HEvil\x07");
+    door_sys.set(11, "Tab\tCity\x1b[5A");
+    door_sys.set(35, "Sam\x1b[2J");
+    const std::string summary =
+        summary_row(" 2400", "10:00").replace(11, 35, padded("?[2J?[1;1HEvil?", 35));
+
+    ScenarioResult r = run_door(sysop_node(door_sys), at_prompt({PGDN}));
+    EXPECT_TRUE(ended_with(r, 0));
+    EXPECT_EQ(r.screen.rows[BAR_TOP].substr(0, 30), padded(" Tab?City?[5A", 30)) << r.transcript();
+    EXPECT_NE(screen_row_of(r, "Welcome"), -1);
+
+    // The chat greeting shows the sysop's name as glyphs; the caller gets
+    // it as the drop file has it.
+    Script chat;
+    chat.expect_caller(ANY_KEY_PROMPT).sysop_f10().sysop_key(27);
+    r = run_door(sysop_node(door_sys), chat);
+    EXPECT_TRUE(ended_with(r, 0));
+    EXPECT_EQ(r.screen.rows[BAR_TOP], summary) << r.transcript();
+    EXPECT_TRUE(local_saw(r, "Hi, This Is Sam?[2J"));
+    EXPECT_TRUE(caller_saw(r, "Hi, This Is Sam\x1b[2J"));
+}
