@@ -172,6 +172,21 @@ TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
     EXPECT_EQ(node_.read("exit.code"), "0\n");
 }
 
+// The shell does not read keys through the view, yet the view follows the
+// terminal's size while it runs: both bar rows stay in sight.
+TEST_F(ShellE2e, a_resize_in_the_shell_redraws_the_bar) {
+    enter_shell();
+    pane_.resize(80, 24);
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(23), "[End]=Keys"); })) << pane_.text();
+    EXPECT_TRUE(contains(pane_.row(22), "(Local) Lin Line")) << pane_.text();
+    pane_.resize(80, 25);
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(BAR_BOTTOM), "[End]=Keys"); }))
+        << pane_.text();
+    expect_bar_untouched();
+    pane_.type_line("exit");
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
+}
+
 // The BBS gives up on the door while the sysop is in the shell: the shell
 // and what runs in it are hung up and the door ends at once.
 TEST_F(ShellE2e, host_hang_up_ends_the_shell_and_the_door) {

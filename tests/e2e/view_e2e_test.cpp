@@ -209,13 +209,45 @@ TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {
     Pane pane(door_then_stty(node), 60, 20);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
-    EXPECT_TRUE(contains(pane.row(19), "terminal 60x20: 80x25 needed")) << pane.text();
+    // The notice says what is shown; the bar, cut to the width, still is.
+    EXPECT_TRUE(contains(pane.row(19), "terminal 60x20, 80x24 needed: text rows")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(17), "Lois Local")) << pane.text();
 
     // Grown to the PC's size, everything is drawn again, the bar included.
     pane.resize(80, 25);
     EXPECT_TRUE(wait_for([&] { return contains(pane.row(24), "[End]=Keys"); })) << pane.text();
     EXPECT_FALSE(contains(pane.text(), "needed")) << pane.text();
     EXPECT_TRUE(contains(pane.text(), "Welcome to the view")) << pane.text();
+
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
+}
+
+// 80x24 is what most terminals open with: both bar rows show on every
+// page, under the text rows nearest the cursor.
+TEST_F(ViewE2e, an_80x24_terminal_shows_the_bar_on_every_page) {
+    LocalNode node;
+    Pane pane(door_then_stty(node), 80, 24);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    EXPECT_TRUE(contains(pane.text(), "Welcome to the view")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(22), "Lois Local")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "[End]=Keys")) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "needed")) << pane.text();
+
+    pane.send_keys("End");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(22), "[F5] = Dos Shell"); }))
+        << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "[CF10] = Answer Page")) << pane.text();
+    pane.send_keys("PgDn");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(23), "Pwrd : ******"); })) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "SECRET")) << pane.text();
+    pane.send_keys("Space");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.text(), "The second screen"); }))
+        << pane.text();
+    pane.send_keys("Home");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(23), "[End]=Keys"); })) << pane.text();
+    EXPECT_TRUE(contains(pane.row(22), "Lois Local")) << pane.text();
 
     pane.send_keys("F8");
     expect_terminal_restored(node);

@@ -291,7 +291,10 @@ shell_end shell_relay(const ShellChild& child) {
         if (ready == 0) shell_show_rest(child.master, text);  // the rest never came
         if (ready <= 0) continue;
 
-        if (fds[WAKE].revents != 0) host_wake_drain();
+        if (fds[WAKE].revents != 0) {
+            host_wake_drain();
+            view_refresh();  // the sysop's terminal may have a new size
+        }
         if (fds[MASTER].revents & POLLOUT) shell_give_keys(child.master, keys);
         if (fds[MASTER].revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!shell_show_output(child.master, text)) return shell_end::exited;

@@ -9,6 +9,7 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,11 +18,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "pc/cp437.h"
 #include "pc/host/host_keys.h"
+#include "pc/host/host_wake.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"
+#include "pc/view_layout.h"
 
 namespace pc::host {
 
@@ -39,7 +43,9 @@ constexpr int VIEW_CURSOR_NORMAL = 1;
 constexpr int VIEW_CURSOR_BLOCK = 2;
 // A cursor of this many scan lines or more is the PC's big (insert) cursor.
 constexpr int VIEW_BLOCK_CURSOR_LINES = 3;
-constexpr int VIEW_MESSAGE_SIZE = 100;
+constexpr int VIEW_MESSAGE_SIZE = 120;
+constexpr int VIEW_BAR_FIRST = SCREEN_ROWS - 2;
+constexpr int VIEW_BAR_ROWS = 2;
 
 // What the signal path writes without asking curses: attributes off,
 // cursor shown, cursor keys back to normal mode, alternate screen left.
@@ -65,9 +71,19 @@ volatile sig_atomic_t view_given_back = 0;
 
 Screen view_last;
 bool view_stale = true;  // the terminal's contents are unknown: draw everything
+ViewLayout view_drawn_layout;
 int view_drawn_lines = -1;
 int view_drawn_cols = -1;
 int view_cursor_mode = -1;
+// What is drawn: the machine's own Screen unless a renderer of another
+// door's screen says otherwise. Keys go to the keyboard queue unless a
+// sink is set.
+const Screen* view_source = nullptr;
+view_key_sink view_sink = nullptr;
+std::string view_hint;
+
+// Raised by SIGWINCH; the next refresh asks the terminal for its size.
+volatile sig_atomic_t view_resized = 0;
 
 bool view_colours = false;
 bool view_bright_colours = false;
@@ -145,36 +161,48 @@ void view_draw_cell(int row, int col, const Cell& cell) {
     mvadd_wch(row, col, &shown);
 }
 
-// The part of the Screen the terminal can show: a terminal smaller than the
-// PC's keeps its last line to say so.
-bool view_too_small() {
-    return LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
-}
-int view_rows() {
-    return view_too_small() ? std::min(LINES - 1, SCREEN_ROWS) : SCREEN_ROWS;
-}
-int view_cols() {
-    return std::min(COLS, SCREEN_COLS);
+// The terminal's rows for the Screen: text area, bar, notice (view_layout).
+ViewLayout view_layout_now(const Screen& now) {
+    return view_layout(LINES, COLS, now.cursor_row);
 }
 
-void view_say_too_small() {
-    char message[VIEW_MESSAGE_SIZE];
-    std::snprintf(message, sizeof message, "terminal %dx%d: %dx%d needed, showing the top left",
-                  COLS, LINES, SCREEN_COLS, SCREEN_ROWS);
+void view_say(int row, const char* message) {
     attrset(A_REVERSE);
-    mvaddnstr(LINES - 1, 0, message, COLS);
+    move(row, 0);
+    clrtoeol();
+    mvaddnstr(row, 0, message, COLS);
     attrset(A_NORMAL);
 }
 
-void view_draw_changes(const Screen& now, bool everything) {
-    int rows = view_rows();
-    int cols = view_cols();
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (everything || now.cells[r][c] != view_last.cells[r][c])
-                view_draw_cell(r, c, now.cells[r][c]);
+// What the sysop sees of the PC's screen, on the terminal's own line.
+void view_say_too_small(const ViewLayout& layout) {
+    char message[VIEW_MESSAGE_SIZE];
+    if (layout.text_rows > 0)
+        std::snprintf(message, sizeof message,
+                      "terminal %dx%d, %dx%d needed: text rows %d-%d, columns 1-%d%s", COLS, LINES,
+                      VIEW_MIN_COLS, VIEW_MIN_ROWS, layout.text_top + 1,
+                      layout.text_top + layout.text_rows, layout.cols,
+                      layout.bar_row >= 0 ? " and the bar" : ", no bar");
+    else
+        std::snprintf(message, sizeof message, "terminal %dx%d, %dx%d needed: nothing fits", COLS,
+                      LINES, VIEW_MIN_COLS, VIEW_MIN_ROWS);
+    view_say(layout.notice_row, message);
+}
+
+void view_draw_row(const Screen& now, int terminal_row, int screen_row, int cols, bool everything) {
+    for (int c = 0; c < cols; ++c)
+        if (everything || now.cells[screen_row][c] != view_last.cells[screen_row][c])
+            view_draw_cell(terminal_row, c, now.cells[screen_row][c]);
+}
+
+void view_draw_changes(const Screen& now, const ViewLayout& layout, bool everything) {
+    for (int r = 0; r < layout.text_rows; ++r)
+        view_draw_row(now, r, layout.text_top + r, layout.cols, everything);
+    if (layout.bar_row >= 0)
+        for (int r = 0; r < VIEW_BAR_ROWS; ++r)
+            view_draw_row(now, layout.bar_row + r, VIEW_BAR_FIRST + r, layout.cols, everything);
     // Cells off the terminal are remembered too: they are drawn in full
-    // when the terminal grows, since a new size redraws everything.
+    // when the layout changes, since a new layout redraws everything.
     for (int r = 0; r < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c)
             view_last.cells[r][c] = now.cells[r][c];
@@ -186,11 +214,20 @@ int view_cursor_mode_of(const Screen& now) {
     return lines >= VIEW_BLOCK_CURSOR_LINES ? VIEW_CURSOR_BLOCK : VIEW_CURSOR_NORMAL;
 }
 
-void view_place_cursor(const Screen& now) {
-    bool on_view = now.cursor_row >= 0 && now.cursor_row < view_rows() && now.cursor_col >= 0 &&
-                   now.cursor_col < view_cols();
+// The terminal row that shows the Screen's row, -1 when none does.
+int view_terminal_row(const ViewLayout& layout, int screen_row) {
+    if (screen_row >= layout.text_top && screen_row < layout.text_top + layout.text_rows)
+        return screen_row - layout.text_top;
+    if (layout.bar_row >= 0 && screen_row >= VIEW_BAR_FIRST && screen_row < SCREEN_ROWS)
+        return layout.bar_row + screen_row - VIEW_BAR_FIRST;
+    return -1;
+}
+
+void view_place_cursor(const Screen& now, const ViewLayout& layout) {
+    int row = view_terminal_row(layout, now.cursor_row);
+    bool on_view = row >= 0 && now.cursor_col >= 0 && now.cursor_col < layout.cols;
     int mode = on_view ? view_cursor_mode_of(now) : VIEW_CURSOR_HIDDEN;
-    if (on_view) move(now.cursor_row, now.cursor_col);
+    if (on_view) move(row, now.cursor_col);
     // curs_set writes to the terminal each time: only on a change.
     if (mode != view_cursor_mode) {
         curs_set(mode);
@@ -209,9 +246,48 @@ bool view_terminal_hung_up() {
 
 void view_push_key(int status, wint_t ch) {
     Key key;
-    if (status == KEY_CODE_YES ? host_keys_from_code(int(ch), key)
-                               : host_keys_from_char(char32_t(ch), key))
+    if (!(status == KEY_CODE_YES ? host_keys_from_code(int(ch), key)
+                                 : host_keys_from_char(char32_t(ch), key)))
+        return;
+    if (view_sink != nullptr)
+        view_sink(key);
+    else
         kbd_push(key);
+}
+
+// The queue's room bounds what is taken only when keys go to the queue.
+bool view_room_for_keys() {
+    return view_sink != nullptr || !kbd_queue_full();
+}
+
+// The shell and a chat do not read keys through curses, so a new size is
+// not left for wget_wch to report: the signal wakes whatever waits, and
+// the next refresh takes the size.
+void view_on_resize(int) {
+    view_resized = 1;
+    host_wake_signal();
+}
+
+void view_watch_resizes() {
+    struct sigaction action = {};
+    action.sa_handler = view_on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+void view_take_new_size() {
+    if (view_resized == 0) return;
+    view_resized = 0;
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    view_stale = true;
+}
+
+void view_draw_hint() {
+    if (view_hint.empty() || LINES < 1) return;
+    view_say(LINES - 1, view_hint.c_str());
 }
 
 }  // namespace
@@ -241,6 +317,8 @@ bool view_start() {
     view_prepare_colours();
     view_prepare_glyphs();
 
+    view_watch_resizes();
+
     view_up = true;
     view_stale = true;
     view_cursor_mode = -1;
@@ -254,17 +332,25 @@ bool view_active() {
 
 void view_refresh() {
     if (!view_drawing()) return;
-    const Screen& now = screen();
-    bool everything = view_stale || LINES != view_drawn_lines || COLS != view_drawn_cols;
-    if (everything) {
+    view_take_new_size();
+    const Screen& now = view_source != nullptr ? *view_source : screen();
+    ViewLayout layout = view_layout_now(now);
+    bool new_size = LINES != view_drawn_lines || COLS != view_drawn_cols;
+    bool everything = view_stale || new_size || !(layout == view_drawn_layout);
+    // Unknown contents are cleared on the terminal itself; a layout that
+    // only moved is redrawn in curses' buffer, which sends the difference.
+    if (view_stale || new_size)
         clear();
-        if (view_too_small()) view_say_too_small();
-    }
-    view_draw_changes(now, everything);
+    else if (everything)
+        erase();
+    if (everything && layout.notice_row >= 0) view_say_too_small(layout);
+    view_draw_changes(now, layout, everything);
+    if (everything) view_draw_hint();
     view_stale = false;
+    view_drawn_layout = layout;
     view_drawn_lines = LINES;
     view_drawn_cols = COLS;
-    view_place_cursor(now);
+    view_place_cursor(now, layout);
     refresh();
 }
 
@@ -279,7 +365,7 @@ void view_read_keys() {
     int status;
     // Keys beyond the queue's room wait in the terminal, so a paste is
     // taken as fast as the door reads it, not cut off.
-    while (!kbd_queue_full() && (status = wget_wch(stdscr, &ch)) != ERR) {
+    while (view_room_for_keys() && (status = wget_wch(stdscr, &ch)) != ERR) {
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
             view_stale = true;
             view_refresh();
@@ -287,6 +373,20 @@ void view_read_keys() {
             view_push_key(status, ch);
         }
     }
+}
+
+void view_show(const Screen* source) {
+    view_source = source;
+    view_stale = true;
+}
+
+void view_set_key_sink(view_key_sink sink) {
+    view_sink = sink;
+}
+
+void view_set_hint(const std::string& hint) {
+    view_hint = hint;
+    view_stale = true;
 }
 
 int view_input_fd() {
