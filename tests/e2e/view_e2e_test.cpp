@@ -136,9 +136,9 @@ class LocalNode {
 // The pane's command: the door in the node, then its exit code and the
 // terminal's settings written where the test can read them, then a pause
 // so the pane stays until the test is done with it.
-std::string door_then_stty(const LocalNode& node) {
+std::string door_then_stty(const LocalNode& node, const std::string& env = "LC_ALL=C.UTF-8") {
     std::string dir = quoted(node.path().string());
-    return "cd " + dir + " && LC_ALL=C.UTF-8 sh -c 'echo $$ > door.pid; exec \"$0\"' " +
+    return "cd " + dir + " && " + env + " sh -c 'echo $$ > door.pid; exec \"$0\"' " +
            quoted(TAVMER_BINARY) + "; echo $? > exit.code; stty -a > stty.txt; sleep 600";
 }
 
@@ -251,6 +251,41 @@ TEST_F(ViewE2e, an_80x24_terminal_shows_the_bar_on_every_page) {
 
     pane.send_keys("F8");
     expect_terminal_restored(node);
+}
+
+// Outside a UTF-8 locale the frames are still frames: curses' line
+// drawing in place of question marks.
+TEST_F(ViewE2e, a_terminal_without_utf8_draws_frames_with_line_drawing) {
+    LocalNode node;
+    Pane pane(door_then_stty(node, "LC_ALL=C LANG=C"), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    // tmux keeps the line-drawing set as the terminal was told it: shift
+    // out, the VT100 letters of the corners and the line, shift in.
+    std::string shown;
+    for (const std::string& row : pane.rows(true))
+        shown += row + "\n";
+    EXPECT_TRUE(contains(shown, "Welcome to the view \016lqk")) << shown;
+    EXPECT_FALSE(contains(shown, "view ???")) << shown;
+    EXPECT_TRUE(contains(pane.row(24), "[End]=Keys")) << pane.text();
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
+}
+
+// A terminal that cannot place the cursor gets the notice and no view;
+// the door runs on without one.
+TEST_F(ViewE2e, a_dumb_terminal_is_told_and_gets_no_view) {
+    LocalNode node;
+    Pane pane(door_then_stty(node, "TERM=dumb LC_ALL=C.UTF-8"), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "cannot show the sysop's view"); }))
+        << pane.text();
+    EXPECT_TRUE(contains(pane.text(), "TERM=dumb")) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "[End]=Keys")) << pane.text();
+    ASSERT_TRUE(wait_for([&] { return node.has("door.pid"); }));
+    pid_t door = pid_t(std::stol(node.read("door.pid")));
+    ASSERT_EQ(kill(door, SIGTERM), 0) << std::strerror(errno);
+    EXPECT_TRUE(wait_for([&] { return node.has("exit.code"); })) << pane.text();
 }
 
 // A BBS ends a door it gives up on with SIGTERM: the sysop's terminal must

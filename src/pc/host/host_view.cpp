@@ -91,15 +91,53 @@ bool view_bright_colours = false;
 short view_pair_of[VIEW_FOREGROUNDS][VIEW_PC_COLOURS];
 short view_next_pair = 1;
 
-wchar_t view_glyph[256];
+// What each CP437 byte is drawn as: a character of the terminal's locale,
+// or one of curses' alternate characters (A_ALTCHARSET), which curses
+// draws with the terminal's line-drawing set or its own ASCII stand-in.
+struct Glyph {
+    wchar_t ch = L'?';
+    attr_t attributes = A_NORMAL;
+};
+Glyph view_glyph[256];
+
+struct AlternateGlyph {
+    char32_t code_point;
+    char acs;  // the VT100 line-drawing letter curses knows it by
+};
+
+// Frames, blocks, arrows and the few symbols the alternate set has. Double
+// and mixed frames become single ones: a frame still, where ? would not be.
+constexpr AlternateGlyph VIEW_ALTERNATES[] = {
+    {U'\u2500', 'q'}, {U'\u2550', 'q'}, {U'\u2502', 'x'}, {U'\u2551', 'x'}, {U'\u250C', 'l'},
+    {U'\u2554', 'l'}, {U'\u2552', 'l'}, {U'\u2553', 'l'}, {U'\u2510', 'k'}, {U'\u2557', 'k'},
+    {U'\u2555', 'k'}, {U'\u2556', 'k'}, {U'\u2514', 'm'}, {U'\u255A', 'm'}, {U'\u2558', 'm'},
+    {U'\u2559', 'm'}, {U'\u2518', 'j'}, {U'\u255D', 'j'}, {U'\u255B', 'j'}, {U'\u255C', 'j'},
+    {U'\u251C', 't'}, {U'\u2560', 't'}, {U'\u255E', 't'}, {U'\u255F', 't'}, {U'\u2524', 'u'},
+    {U'\u2563', 'u'}, {U'\u2561', 'u'}, {U'\u2562', 'u'}, {U'\u252C', 'w'}, {U'\u2566', 'w'},
+    {U'\u2564', 'w'}, {U'\u2565', 'w'}, {U'\u2534', 'v'}, {U'\u2569', 'v'}, {U'\u2567', 'v'},
+    {U'\u2568', 'v'}, {U'\u253C', 'n'}, {U'\u256C', 'n'}, {U'\u256A', 'n'}, {U'\u256B', 'n'},
+    {U'\u2588', '0'}, {U'\u2584', '0'}, {U'\u2580', '0'}, {U'\u258C', '0'}, {U'\u2590', '0'},
+    {U'\u25A0', '0'}, {U'\u2591', 'a'}, {U'\u2592', 'a'}, {U'\u2593', 'a'}, {U'\u2191', '-'},
+    {U'\u25B2', '-'}, {U'\u2193', '.'}, {U'\u25BC', '.'}, {U'\u2190', ','}, {U'\u25C4', ','},
+    {U'\u2192', '+'}, {U'\u25BA', '+'}, {U'\u00B0', 'f'}, {U'\u00B1', 'g'}, {U'\u2264', 'y'},
+    {U'\u2265', 'z'}, {U'\u03C0', '{'}, {U'\u00A3', '}'}, {U'\u2666', '`'}, {U'\u2022', '~'},
+    {U'\u2219', '~'}, {U'\u00B7', '~'},
+};
+
+// The terminal's locale may not have the glyph: then an alternate
+// character when there is one, a question mark rather than bytes the
+// terminal would misread when there is none.
+Glyph view_glyph_for(char32_t code_point) {
+    wchar_t wc = wchar_t(code_point);
+    if (wcwidth(wc) == 1) return {wc, A_NORMAL};
+    for (const AlternateGlyph& alternate : VIEW_ALTERNATES)
+        if (alternate.code_point == code_point) return {wchar_t(alternate.acs), A_ALTCHARSET};
+    return {};
+}
 
 void view_prepare_glyphs() {
-    // A terminal whose locale cannot show a glyph gets a question mark
-    // rather than bytes it would misread.
-    for (int b = 0; b < 256; ++b) {
-        wchar_t wc = wchar_t(cp437_to_unicode(uint8_t(b)));
-        view_glyph[b] = wcwidth(wc) == 1 ? wc : L'?';
-    }
+    for (int b = 0; b < 256; ++b)
+        view_glyph[b] = view_glyph_for(cp437_to_unicode(uint8_t(b)));
 }
 
 void view_prepare_colours() {
@@ -153,9 +191,10 @@ attr_t view_attributes(uint8_t attr, short& pair) {
 void view_draw_cell(int row, int col, const Cell& cell) {
     short pair = 0;
     attr_t attributes = view_attributes(cell.attr, pair);
-    wchar_t text[2] = {view_glyph[cell.ch], L'\0'};
+    const Glyph& glyph = view_glyph[cell.ch];
+    wchar_t text[2] = {glyph.ch, L'\0'};
     cchar_t shown;
-    setcchar(&shown, text, attributes, pair, nullptr);
+    setcchar(&shown, text, attributes | glyph.attributes, pair, nullptr);
     // The bottom right cell reports an error because the cursor cannot go
     // past it, but it is drawn.
     mvadd_wch(row, col, &shown);
@@ -290,6 +329,14 @@ void view_draw_hint() {
     view_say(LINES - 1, view_hint.c_str());
 }
 
+// A terminal that cannot put the cursor anywhere (dumb, a printing one)
+// can only ever show the view as a stream of garbage.
+bool view_can_address_cursor() {
+    char name[] = "cup";
+    const char* cup = tigetstr(name);
+    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+}
+
 }  // namespace
 
 bool view_start() {
@@ -302,6 +349,13 @@ bool view_start() {
     view_terminal = newterm(nullptr, stdout, stdin);
     if (view_terminal == nullptr) return false;
     set_term(view_terminal);
+    if (!view_can_address_cursor()) {
+        // Nothing was drawn yet: the terminal is left as it was found.
+        delscreen(view_terminal);
+        view_terminal = nullptr;
+        tcsetattr(STDIN_FILENO, TCSANOW, &view_saved_termios);
+        return false;
+    }
     view_saved = 1;
     view_given_back = 0;
     view_lost = false;
