@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "pc/ansi_console.h"
+#include "pc/host/host_keys.h"
 #include "pc/host/host_shell_text.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/keyboard.h"
 #include "pc/screen.h"
 #include "pc/video.h"
 
@@ -273,10 +275,32 @@ int shell_hang_up(const ShellChild& child) {
 
 enum class shell_end { exited, hang_up };
 
-// Moves bytes both ways until the shell is done or must be ended.
-shell_end shell_relay(const ShellChild& child) {
-    ShellText text;
+std::string* shell_typed_ahead = nullptr;
+
+void shell_take_typed_key(const Key& key) {
+    host_keys_to_terminal(key, *shell_typed_ahead);
+}
+
+// Keys the sysop typed right behind F5 (a paste, a macro, F5 while a
+// screen was written) are the shell's: those in the keyboard queue, then
+// those curses has read or the terminal still holds. From here on the
+// shell reads the terminal itself.
+std::string shell_keys_typed_ahead() {
     std::string keys;
+    Key key;
+    while (kbd_take(key))
+        host_keys_to_terminal(key, keys);
+    shell_typed_ahead = &keys;
+    view_set_key_sink(shell_take_typed_key);
+    view_read_keys();
+    view_set_key_sink(nullptr);
+    shell_typed_ahead = nullptr;
+    return keys;
+}
+
+// Moves bytes both ways until the shell is done or must be ended.
+shell_end shell_relay(const ShellChild& child, std::string keys) {
+    ShellText text;
     enum { MASTER, KEYS, WAKE, ENDED, COUNT };
     for (;;) {
         if (host_hangup_pending()) return shell_end::hang_up;
@@ -328,15 +352,20 @@ int host_shell_run() {
     // Without a terminal to type into, nobody could ever leave the shell.
     if (!view_active() || view_input_fd() < 0) return -1;
     view_refresh();  // the goodbye the door has just written
+    std::string typed = shell_keys_typed_ahead();
     ShellChild child;
     if (!shell_spawn(child)) return -1;
+    // Tab stops, colours and the like that the shell's programs set are
+    // theirs; the door's screens go on with the console as it was.
+    console_save_state();
     // F5 may come while a screen is written with the cursor hidden; the
     // sysop types into the shell with it shown, as on a fresh console.
     Screen& shown = screen();
     uint8_t start = shown.cursor_start, end = shown.cursor_end;
     video_set_cursor_shape(CURSOR_NORMAL_START, CURSOR_NORMAL_END);
-    int status =
-        shell_relay(child) == shell_end::exited ? shell_finish(child) : shell_hang_up(child);
+    int status = shell_relay(child, std::move(typed)) == shell_end::exited ? shell_finish(child)
+                                                                           : shell_hang_up(child);
+    console_restore_state();
     video_set_cursor_shape(start, end);
     if (child.pidfd >= 0) close(child.pidfd);
     close(child.master);
