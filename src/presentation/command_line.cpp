@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::string_view LINE_OPTION = "--line";
+constexpr std::string_view ATTACH_OPTION = "--attach";
 
 bool command_line_is_option(std::string_view arg) {
     return arg.size() > 1 && arg[0] == '-';
@@ -16,6 +17,11 @@ bool command_line_is_option(std::string_view arg) {
 void command_line_fail(CommandLine& result, std::string message) {
     result.action = command_action::error;
     result.error = std::move(message);
+}
+
+void command_line_attach(CommandLine& result, std::string_view path) {
+    result.action = command_action::attach;
+    result.attach_path = path;
 }
 
 // Takes the option at argv[i]; returns the index of its last argument.
@@ -36,6 +42,18 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
     } else if (arg.starts_with("--line=")) {
         result.line_choice = arg.substr(LINE_OPTION.size() + 1);
         if (result.line_choice.empty()) command_line_fail(result, "option '--line' needs a value");
+    } else if (arg == ATTACH_OPTION) {
+        if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
+            command_line_fail(result, "option '--attach' needs a value");
+        } else {
+            command_line_attach(result, argv[++i]);
+        }
+    } else if (arg.starts_with("--attach=")) {
+        std::string_view path = arg.substr(ATTACH_OPTION.size() + 1);
+        if (path.empty())
+            command_line_fail(result, "option '--attach' needs a value");
+        else
+            command_line_attach(result, path);
     } else {
         command_line_fail(result, "unknown option '" + std::string(arg) + "'");
     }
@@ -78,6 +96,10 @@ const char* command_line_usage() {
            "                  listen:[HOST:]PORT  wait for one telnet caller on HOST\n"
            "                                      (default 127.0.0.1); PORT 0 picks one\n"
            "  --telnet      speak telnet on an fd: or stdio line\n"
+           "  --attach=PATH show the sysop's view of the door running on a node\n"
+           "                without a terminal (PATH is its drop directory or the\n"
+           "                tavmer.sock in it): its keys, chat and shell; Ctrl-]\n"
+           "                detaches and leaves the door running\n"
            "  --help        show this help and exit\n"
            "  --version     show the version and exit\n"
            "  --            end of the options\n";

@@ -7,13 +7,15 @@
 
 constexpr const char* TAVMER_VERSION_LINE = "tavmer 2.0";
 
-enum class command_action { run, help, version, error };
+enum class command_action { run, help, version, attach, error };
 
 struct CommandLine {
     command_action action = command_action::run;
     // The --line value; empty for the serial port that DOOR.SYS names.
     std::string line_choice;
     bool telnet = false;
+    // The --attach value: the drop directory of a running door, or its socket.
+    std::string attach_path;
     // The door's own arguments: the program's name, then the configuration
     // path and the arguments behind it, when there are any.
     std::vector<std::string> door_args;
