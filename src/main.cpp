@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/attach_client.h"
 #include "pc/host/host_machine.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
         case command_action::version:
             puts(TAVMER_VERSION_LINE);
             return 0;
+        case command_action::attach:
+            return pc::host::attach_run(command.attach_path);
         case command_action::error:
             return main_usage_error(command.error);
         case command_action::run:
