@@ -29,11 +29,13 @@ class HostMachine : public pc::Machine {
     void write_stdout(std::string_view bytes) override;
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
+    void node_started(std::string_view drop_dir) override;
 
   private:
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
     void flush_line();
+    void refresh_views(uint64_t now);
     void report_line_failure(int port_index, int error);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
