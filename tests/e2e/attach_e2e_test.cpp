@@ -169,6 +169,34 @@ TEST_F(AttachE2e, sysop_attaches_detaches_comes_back_chats_and_ends_the_call) {
     EXPECT_FALSE(call.serving());
 }
 
+// F5 from the attached view runs the shell on the door's side: the
+// attached sysop types into it, sees its output, and comes back.
+TEST_F(AttachE2e, the_attached_sysop_works_in_the_doors_shell) {
+    HeadlessCall call;
+    const char* shell = getenv("SHELL");
+    std::string saved = shell ? shell : "";
+    setenv("SHELL", "/bin/sh", 1);
+    call.start();
+    if (saved.empty())
+        unsetenv("SHELL");
+    else
+        setenv("SHELL", saved.c_str(), 1);
+    ASSERT_TRUE(call.caller_sees(e2e::ANY_KEY_PROMPT));
+    Pane view(call.attach_command("view"), 80, 25);
+    ASSERT_TRUE(wait_for([&] { return call.attached_view_shows_welcome(view); })) << view.text();
+
+    view.send_keys("F5");
+    EXPECT_TRUE(call.caller_sees("Has Exited To Dos, Please Wait ...")) << call.got;
+    view.type_line("echo attached-$((6*7))");
+    EXPECT_TRUE(wait_for([&] { return contains(view.text(), "attached-42"); })) << view.text();
+    view.type_line("exit");
+    EXPECT_TRUE(call.caller_sees("I'm Back!")) << call.got;
+    EXPECT_FALSE(contains(call.got, "attached-42")) << call.got;
+    // The prompt ended as Enter: the next screen follows on the view too.
+    EXPECT_TRUE(wait_for([&] { return contains(view.text(), "the quick brown fox"); }))
+        << view.text();
+}
+
 // One sysop at a time: the second is told who holds the view and ends
 // with a code of its own.
 TEST_F(AttachE2e, a_second_sysop_is_told_who_holds_the_view) {

@@ -76,6 +76,14 @@ int client_connect(const std::string& path) {
     return fd;
 }
 
+// The sysop's keys may open a shell: they go only to a door of the
+// sysop's own user, not to whatever else listens at that path.
+bool client_door_is_ours(int fd) {
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+}
+
 void client_on_key(const Key& key) {
     if (key.ascii == ATTACH_DETACH_KEY && key.scan == 0) {
         client.end = client_end::detached;
@@ -210,6 +218,11 @@ int attach_run(const std::string& where) {
         std::fprintf(stderr, "tavmer: no door serves its view at %s: %s\n", path.c_str(),
                      std::strerror(errno));
         return CLIENT_EXIT_NO_VIEW;
+    }
+    if (!client_door_is_ours(client.fd)) {
+        std::fprintf(stderr, "tavmer: the socket at %s is not served by a door of yours\n",
+                     path.c_str());
+        return CLIENT_EXIT_REFUSED;
     }
     if (!client_first_message()) {
         std::fprintf(stderr, "tavmer: the door at %s does not answer\n", path.c_str());
