@@ -244,6 +244,41 @@ TEST_F(AttachE2e, a_peer_of_another_user_is_refused) {
     EXPECT_EQ(first_answer(call.socket()).substr(0, 1), "F");
 }
 
+// The other way round: a socket at the path served by another user's
+// process gets none of the sysop's keys; the client will not attach.
+TEST_F(AttachE2e, the_client_attaches_only_to_a_door_of_its_own_user) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
+    e2e::Node node;
+    fs::path drop = fs::path(node.dir()) / "drop";
+    ASSERT_EQ(chmod(drop.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(node.dir().c_str(), 0755), 0);
+    fs::path path = drop / "tavmer.sock";
+    pid_t other = fork();
+    if (other == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        listen(fd, 1);
+        sleep(20);  // ended by the test
+        _exit(0);
+    }
+    ASSERT_TRUE(wait_for([&] { return fs::exists(path); }));
+    std::string dir = quoted(node.dir());
+    Pane pane("cd " + dir + " && " + quoted(TAVMER_BINARY) +
+                  " --attach=drop; echo $? > attach.code; sleep 600",
+              80, 25);
+    fs::path code = fs::path(node.dir()) / "attach.code";
+    EXPECT_TRUE(wait_for([&] { return fs::exists(code) && !file_text(code).empty(); }))
+        << pane.text();
+    EXPECT_EQ(file_text(code), "3\n");
+    EXPECT_TRUE(contains(pane.text(), "not served by a door of yours")) << pane.text();
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
 // The socket goes with the door however it ends, and one left by a door
 // that died is replaced by the next.
 TEST_F(AttachE2e, the_socket_goes_with_the_door_and_a_stale_one_is_replaced) {
