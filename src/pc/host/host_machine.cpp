@@ -164,9 +164,12 @@ void HostMachine::poll() {
     check_hangup();
     if (!view_active() && !attach_serving()) return;
     if (view_active()) view_read_keys();
-    attach_service();
     uint64_t now = nanoseconds_since_start();
-    if (now - last_refresh_ns_ >= VIEW_REFRESH_NS) refresh_views(now);
+    if (now - last_refresh_ns_ < VIEW_REFRESH_NS) return;
+    // The attached sysop's socket is looked at as often as the views are
+    // drawn, not at every line end of a screen.
+    attach_service();
+    refresh_views(now);
 }
 
 // The local view, or the attached one: the same frames either way.
