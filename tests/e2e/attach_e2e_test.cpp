@@ -34,7 +34,9 @@ using clock_type = std::chrono::steady_clock;
 constexpr auto STEP = 10000ms;
 constexpr int BAR_TOP = 23;
 constexpr int BAR_BOTTOM = 24;
-constexpr int BIG_SCREEN_LINES = 16000;  // about 1 MB
+// About 5 MB: long enough that a stopped view's socket fills and frames
+// are dropped.
+constexpr int BIG_SCREEN_LINES = 64000;
 
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -307,29 +309,41 @@ TEST_F(AttachE2e, the_socket_goes_with_the_door_and_a_stale_one_is_replaced) {
 TEST_F(AttachE2e, a_stopped_view_does_not_slow_the_caller) {
     std::string big = "{Big screen\r\n";
     for (int i = 0; i < BIG_SCREEN_LINES; ++i)
-        big += "row " + std::to_string(i) + " of the big screen, changing every line\r\n";
+        // Every cell differs from the row before, so each frame is a big one.
+        big += std::string(1, char('A' + i % 26)) + std::string(1, char('a' + i % 26)) +
+               std::to_string(i % 10) + " of the big screen, changing every line" +
+               std::string(34, char('!' + i % 64)) + "\r\n";
     big += "End of the big screen\r\n";
 
     auto receive = [&](bool attached) {
         HeadlessCall call;
-        call.node.write("welcome", big);
+        call.node.write("screen1", big);
         call.start();
+        EXPECT_TRUE(call.caller_sees(e2e::ANY_KEY_PROMPT));
         std::unique_ptr<Pane> pane;
+        pid_t view = -1;
         if (attached) {
             pane = std::make_unique<Pane>(call.attach_command("view"), 80, 25);
-            EXPECT_TRUE(wait_for([&] { return contains(pane->text(), "of the big screen"); }))
+            EXPECT_TRUE(wait_for([&] { return call.attached_view_shows_welcome(*pane); }))
                 << pane->text();
-            pid_t view = pid_t(std::stol(call.read("view.pid")));
+            view = pid_t(std::stol(call.read("view.pid")));
             EXPECT_EQ(kill(view, SIGSTOP), 0);
         }
         auto started = clock_type::now();
+        e2e::write_all(call.caller, " ");
         bool whole = call.caller_sees("End of the big screen\r\n");
         auto took = clock_type::now() - started;
         EXPECT_TRUE(whole);
-        EXPECT_TRUE(contains(call.got, "row " + std::to_string(BIG_SCREEN_LINES - 1) + " of"));
-        EXPECT_EQ(e2e::count_of(call.got, " of the big screen, changing every line\r\n"),
+        EXPECT_EQ(e2e::count_of(call.got, " of the big screen, changing every line"),
                   BIG_SCREEN_LINES);
-        if (attached) kill(pid_t(std::stol(call.read("view.pid"))), SIGCONT);
+        if (view > 0) {
+            // Going on, the view catches up whole with the frames it missed.
+            kill(view, SIGCONT);
+            EXPECT_TRUE(wait_for([&] {
+                return contains(pane->text(), "End of the big screen") &&
+                       contains(pane->text(), "Press [Any Key]");
+            })) << pane->text();
+        }
         return std::chrono::duration<double>(took).count();
     };
     double alone = receive(false);

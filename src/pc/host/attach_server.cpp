@@ -33,6 +33,7 @@ namespace {
 constexpr int ATTACH_BACKLOG = 4;
 constexpr int ATTACH_END_WAIT_MS = 200;
 constexpr size_t ATTACH_MESSAGE_SIZE = 64;
+constexpr int ATTACH_QUEUED_BYTES = 32 * 1024;
 
 int attach_listener = -1;
 int attach_client = -1;
@@ -141,6 +142,10 @@ void attach_take(int fd) {
         attach_refuse(fd, reason);
         return;
     }
+    // A few frames in flight are plenty: a view that is behind by more gets
+    // the newest state sooner when the old ones are not queued for it.
+    int queued = ATTACH_QUEUED_BYTES;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &queued, sizeof queued);
     attach_client = fd;
     attach_client_pid = peer.pid;
     attach_stamp_since();
