@@ -11,6 +11,7 @@
 #include "door/call_log.h"
 #include "door/drop_file.h"
 #include "pc/charset_line.h"
+#include "pc/host/attach_client.h"
 #include "pc/host/host_machine.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         case command_action::version:
             puts(TAVMER_VERSION_LINE);
             return 0;
+        case command_action::attach:
+            return pc::host::attach_run(command.attach_path);
         case command_action::error:
             return main_usage_error(command.error);
         case command_action::run:

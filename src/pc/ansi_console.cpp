@@ -67,6 +67,7 @@ struct Console {
 };
 
 Console console;
+Console console_saved;
 
 Cursor console_cursor() {
     Cursor c;
@@ -571,6 +572,16 @@ uint8_t console_attr() {
 void console_reset() {
     console_tap tap = console.tap;
     console = Console{};
+    console.tap = tap;
+}
+
+void console_save_state() {
+    console_saved = console;
+}
+
+void console_restore_state() {
+    console_tap tap = console.tap;
+    console = console_saved;
     console.tap = tap;
 }
 

@@ -27,6 +27,12 @@ uint8_t console_attr();
 // Forgets a half-read sequence and the SGR state (for tests and start-up).
 void console_reset();
 
+// What a program run on the console may change and the door expects back
+// as it was: tab stops, colours, the saved cursor, a half-read sequence.
+// One saved copy; restoring keeps the tap.
+void console_save_state();
+void console_restore_state();
+
 // Every byte given to the console, in order, is also passed to this tap
 // when one is set (the simulated machine records the local transcript).
 using console_tap = void (*)(uint8_t byte);

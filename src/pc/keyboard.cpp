@@ -33,11 +33,9 @@ bool kbd_status(Key& key) {
 }
 
 Key kbd_read() {
-    while (ring.count == 0)
+    Key key;
+    while (!kbd_take(key))
         machine().idle();
-    Key key = ring.keys[ring.head];
-    ring.head = (ring.head + 1) % KEYBOARD_QUEUE_SIZE;
-    --ring.count;
     return key;
 }
 
@@ -47,6 +45,14 @@ void kbd_clear() {
 
 bool kbd_queue_empty() {
     return ring.count == 0;
+}
+
+bool kbd_take(Key& key) {
+    if (ring.count == 0) return false;
+    key = ring.keys[ring.head];
+    ring.head = (ring.head + 1) % KEYBOARD_QUEUE_SIZE;
+    --ring.count;
+    return true;
 }
 
 bool kbd_queue_full() {

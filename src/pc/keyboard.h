@@ -39,6 +39,9 @@ Key kbd_read();
 void kbd_clear();
 // The raw queue tests, without asking the machine (for the machines).
 bool kbd_queue_empty();
+// Takes the next key without asking the machine; false when none waits
+// (for the machines: the shell takes the keys typed ahead for it).
+bool kbd_take(Key& key);
 // No room for another key: the machine leaves further keys where they are
 // (in the terminal's own buffer) rather than drop them.
 bool kbd_queue_full();

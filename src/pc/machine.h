@@ -64,6 +64,10 @@ class Machine {
     // while no line would notice, e.g. with the caller at the console.
     virtual void set_hangup_hook(void (*hook)()) { (void)hook; }
 
+    // The door has read its drop files; this is the node's drop directory.
+    // A machine without a sysop's view of its own may serve one there.
+    virtual void node_started(std::string_view drop_dir) { (void)drop_dir; }
+
     // Ends the process with this code (the low 8 bits are the errorlevel).
     [[noreturn]] virtual void exit(int code) = 0;
 };

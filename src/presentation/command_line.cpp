@@ -23,6 +23,7 @@ std::string* command_line_value_of(CommandLine& result, std::string_view name) {
     if (name == "--drop") return &result.drop;
     if (name == "--charset") return &result.charset;
     if (name == "--log") return &result.log;
+    if (name == "--attach") return &result.attach_path;
     return nullptr;
 }
 
@@ -41,6 +42,8 @@ int command_line_value(CommandLine& result, int argc, const char* const* argv, i
     }
     if (value->empty())
         command_line_fail(result, "option '" + std::string(name) + "' needs a value");
+    else if (value == &result.attach_path)
+        result.action = command_action::attach;
     return i;
 }
 
@@ -111,6 +114,10 @@ const char* command_line_usage() {
            "                  they are) or utf8 (screens sent as UTF-8, typing read as it)\n"
            "  --log=FILE      append a line for each event of the call to FILE\n"
            "                  (start, chat, shell, time changes, credit, end)\n"
+           "  --attach=PATH   show the sysop's view of the door running on a node\n"
+           "                  without a terminal (PATH is its drop directory or the\n"
+           "                  tavmer.sock in it): its keys, chat and shell; Ctrl-]\n"
+           "                  detaches and leaves the door running\n"
            "  --help          show this help and exit\n"
            "  --version       show the version and exit\n"
            "  --              end of the options\n"

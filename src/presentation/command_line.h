@@ -7,7 +7,7 @@
 
 constexpr const char* TAVMER_VERSION_LINE = "tavmer 2.0";
 
-enum class command_action { run, help, version, error };
+enum class command_action { run, help, version, attach, error };
 
 struct CommandLine {
     command_action action = command_action::run;
@@ -20,6 +20,8 @@ struct CommandLine {
     std::string charset = "cp437";
     // --log: the call log; empty for none.
     std::string log;
+    // The --attach value: the drop directory of a running door, or its socket.
+    std::string attach_path;
     // The door's own arguments: the program's name, then the configuration
     // path and the arguments behind it, when there are any.
     std::vector<std::string> door_args;

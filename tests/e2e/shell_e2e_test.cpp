@@ -34,6 +34,7 @@ using Pane = e2e::TmuxPane;
 // The pane shows rows without their trailing blanks.
 constexpr const char* PROMPT = "tavsh>";
 constexpr int TEXT_ROWS = 23;
+constexpr const char* AFTER_SCREEN = "The screen after        the shell";
 constexpr int BAR_TOP = 23;
 constexpr int BAR_BOTTOM = 24;
 
@@ -67,7 +68,8 @@ class ShellNode {
     ShellNode() : node_("COM0:") {
         node_.write("shellrc", std::string("PS1='") + PROMPT + " '\n");
         // A short next screen, so that what came before it stays in sight.
-        node_.write("after", "The screen after the shell\r\n");
+        // Its tab shows whether the door's tab stops came back.
+        node_.write("after", "The screen after\tthe shell\r\n");
         node_.write("LIST", "after 9\r\n");
     }
     fs::path path(const std::string& name) const { return fs::path(node_.dir()) / name; }
@@ -159,8 +161,7 @@ TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
     // found), the bar shows page 0 and the any-key prompt ended as Enter.
     pane_.type_line("exit");
     ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
-    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "The screen after the shell"); }))
-        << pane_.text();
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), AFTER_SCREEN); })) << pane_.text();
     EXPECT_FALSE(contains(text_area(pane_), PROMPT)) << pane_.text();
     EXPECT_TRUE(contains(pane_.row(BAR_TOP), "(Local) Lin Line")) << pane_.text();
     EXPECT_TRUE(contains(pane_.row(BAR_BOTTOM), "[End]=Keys")) << pane_.text();
@@ -170,6 +171,47 @@ TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
         return node_.has("exit.code") && !node_.read("exit.code").empty();
     })) << pane_.text();
     EXPECT_EQ(node_.read("exit.code"), "0\n");
+}
+
+// Keys typed in one burst with F5, here during a chat, are the shell's:
+// the command runs there and nothing of it reaches the chat afterwards.
+// What the shell's programs did to the console (the tab stops cleared)
+// is undone for the door.
+TEST_F(ShellE2e, keys_typed_with_f5_go_to_the_shell_and_its_settings_do_not_stay) {
+    pane_.send_keys("F10");
+    ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "Hi, This Is Sam"); }))
+        << pane_.text();
+    pane_.send_keys("F5 'echo TYPED' Enter");
+    // The pty echoes the keys as they come, before the first prompt; the
+    // command's output follows that prompt.
+    ASSERT_TRUE(wait_for([&] {
+        return contains(text_area(pane_), std::string(PROMPT) + " TYPED\n");
+    })) << pane_.text();
+    pane_.type_line("printf '\\033[3g'; exit");
+    ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
+    std::string chat = text_area(pane_);
+    chat = chat.substr(chat.find("I'm Back!"));
+    EXPECT_FALSE(contains(chat, "TYPED")) << pane_.text();
+
+    pane_.send_keys("Escape");
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), AFTER_SCREEN); })) << pane_.text();
+    pane_.send_keys("F8");
+    EXPECT_TRUE(wait_for([&] { return node_.has("exit.code"); })) << pane_.text();
+}
+
+// The shell does not read keys through the view, yet the view follows the
+// terminal's size while it runs: both bar rows stay in sight.
+TEST_F(ShellE2e, a_resize_in_the_shell_redraws_the_bar) {
+    enter_shell();
+    pane_.resize(80, 24);
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(23), "[End]=Keys"); })) << pane_.text();
+    EXPECT_TRUE(contains(pane_.row(22), "(Local) Lin Line")) << pane_.text();
+    pane_.resize(80, 25);
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(BAR_BOTTOM), "[End]=Keys"); }))
+        << pane_.text();
+    expect_bar_untouched();
+    pane_.type_line("exit");
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
 }
 
 // The BBS gives up on the door while the sysop is in the shell: the shell

@@ -136,9 +136,9 @@ class LocalNode {
 // The pane's command: the door in the node, then its exit code and the
 // terminal's settings written where the test can read them, then a pause
 // so the pane stays until the test is done with it.
-std::string door_then_stty(const LocalNode& node) {
+std::string door_then_stty(const LocalNode& node, const std::string& env = "LC_ALL=C.UTF-8") {
     std::string dir = quoted(node.path().string());
-    return "cd " + dir + " && LC_ALL=C.UTF-8 sh -c 'echo $$ > door.pid; exec \"$0\"' " +
+    return "cd " + dir + " && " + env + " sh -c 'echo $$ > door.pid; exec \"$0\"' " +
            quoted(TAVMER_BINARY) + "; echo $? > exit.code; stty -a > stty.txt; sleep 600";
 }
 
@@ -223,7 +223,9 @@ TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {
     Pane pane(door_then_stty(node), 60, 20);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
-    EXPECT_TRUE(contains(pane.row(19), "terminal 60x20: 80x25 needed")) << pane.text();
+    // The notice says what is shown; the bar, cut to the width, still is.
+    EXPECT_TRUE(contains(pane.row(19), "terminal 60x20, 80x24 needed: text rows")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(17), "Lois Local")) << pane.text();
 
     // Grown to the PC's size, everything is drawn again, the bar included.
     pane.resize(80, 25);
@@ -233,6 +235,71 @@ TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {
 
     pane.send_keys("F8");
     expect_terminal_restored(node);
+}
+
+// 80x24 is what most terminals open with: both bar rows show on every
+// page, under the text rows nearest the cursor.
+TEST_F(ViewE2e, an_80x24_terminal_shows_the_bar_on_every_page) {
+    LocalNode node;
+    Pane pane(door_then_stty(node), 80, 24);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    EXPECT_TRUE(contains(pane.text(), "Welcome to the view")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(22), "Lois Local")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "[End]=Keys")) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "needed")) << pane.text();
+
+    pane.send_keys("End");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(22), "[F5] = Dos Shell"); }))
+        << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "[CF10] = Answer Page")) << pane.text();
+    pane.send_keys("PgDn");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(23), "Pwrd : ******"); })) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "SECRET")) << pane.text();
+    pane.send_keys("Space");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.text(), "The second screen"); }))
+        << pane.text();
+    pane.send_keys("Home");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.row(23), "[End]=Keys"); })) << pane.text();
+    EXPECT_TRUE(contains(pane.row(22), "Lois Local")) << pane.text();
+
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
+}
+
+// Outside a UTF-8 locale the frames are still frames: curses' line
+// drawing in place of question marks.
+TEST_F(ViewE2e, a_terminal_without_utf8_draws_frames_with_line_drawing) {
+    LocalNode node;
+    Pane pane(door_then_stty(node, "LC_ALL=C LANG=C"), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
+    // tmux keeps the line-drawing set as the terminal was told it: shift
+    // out, the VT100 letters of the corners and the line, shift in.
+    std::string shown;
+    for (const std::string& row : pane.rows(true))
+        shown += row + "\n";
+    EXPECT_TRUE(contains(shown, "Welcome to the view \016lqk")) << shown;
+    EXPECT_FALSE(contains(shown, "view ???")) << shown;
+    EXPECT_TRUE(contains(pane.row(24), "[End]=Keys")) << pane.text();
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
+}
+
+// A terminal that cannot place the cursor gets the notice and no view;
+// the door runs on without one.
+TEST_F(ViewE2e, a_dumb_terminal_is_told_and_gets_no_view) {
+    LocalNode node;
+    Pane pane(door_then_stty(node, "TERM=dumb LC_ALL=C.UTF-8"), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "cannot show the sysop's view"); }))
+        << pane.text();
+    EXPECT_TRUE(contains(pane.text(), "TERM=dumb")) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "[End]=Keys")) << pane.text();
+    ASSERT_TRUE(wait_for([&] { return node.has("door.pid"); }));
+    pid_t door = pid_t(std::stol(node.read("door.pid")));
+    ASSERT_EQ(kill(door, SIGTERM), 0) << std::strerror(errno);
+    EXPECT_TRUE(wait_for([&] { return node.has("exit.code"); })) << pane.text();
 }
 
 // A BBS ends a door it gives up on with SIGTERM: the sysop's terminal must

@@ -113,6 +113,20 @@ TEST_F(AnsiConsoleTest, TabStopsSetAndCleared) {
     EXPECT_EQ(pc::screen().cursor_col, 8);
 }
 
+// A program that clears the tab stops, changes the colour and leaves half
+// a sequence behind changes nothing for what the console writes after the
+// state is restored.
+TEST_F(AnsiConsoleTest, RestoredStateUndoesWhatAProgramChanged) {
+    pc::console_write("\x1b[1;33m");
+    pc::console_save_state();
+    pc::console_write("\x1b[3g\x1b[0;31;44m\x1b[5");
+    pc::console_restore_state();
+    EXPECT_EQ(pc::console_attr(), 0x0E);
+    pc::console_write("A\tB");
+    EXPECT_EQ(trimmed_row(0), "A       B");
+    EXPECT_EQ(pc::screen().cells[0][8].attr, 0x0E);
+}
+
 TEST_F(AnsiConsoleTest, WrapAndScrollAtTheBottom) {
     const std::string eighty(80, 'x');
     const ScreenCase cases[] = {

@@ -91,6 +91,9 @@ TEST(CommandLine, HelpVersionAndErrors) {
         {{"tavmer", "--log"}, command_action::error, "option '--log' needs a value"},
         {{"tavmer", "--charset=latin1"}, command_action::error, "is not cp437 or utf8"},
         {{"tavmer", "--charset=utf8", "--help"}, command_action::help, ""},
+        {{"tavmer", "--attach="}, command_action::error, "'--attach' needs a value"},
+        {{"tavmer", "--attach"}, command_action::error, "'--attach' needs a value"},
+        {{"tavmer", "--attach=/n/drop"}, command_action::attach, ""},
     };
     for (const StopCase& c : cases) {
         CommandLine result = parsed(c.words);
@@ -100,6 +103,15 @@ TEST(CommandLine, HelpVersionAndErrors) {
         if (c.action == command_action::error) {
             EXPECT_EQ(result.error.find('\n'), std::string::npos) << shown;
         }
+    }
+}
+
+TEST(CommandLine, AttachTakesItsPathEitherWay) {
+    for (const args& words : {args{"tavmer", "--attach=/n/drop"},
+                              args{"tavmer", "--attach", "/n/drop", "IGNORED.CNF"}}) {
+        CommandLine result = parsed(words);
+        EXPECT_EQ(result.action, command_action::attach) << testing::PrintToString(words);
+        EXPECT_EQ(result.attach_path, "/n/drop") << testing::PrintToString(words);
     }
 }
 

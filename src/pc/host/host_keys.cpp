@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include <cstdio>
+#include <string>
 
 #include "pc/cp437.h"
 
@@ -98,7 +99,51 @@ bool keys_from_function_key(int number, Key& key) {
     return true;
 }
 
+void keys_append_utf8(char32_t ch, std::string& bytes) {
+    if (ch < 0x80) {
+        bytes += char(ch);
+    } else if (ch < 0x800) {
+        bytes += char(0xC0 | (ch >> 6));
+        bytes += char(0x80 | (ch & 0x3F));
+    } else {
+        bytes += char(0xE0 | (ch >> 12));
+        bytes += char(0x80 | ((ch >> 6) & 0x3F));
+        bytes += char(0x80 | (ch & 0x3F));
+    }
+}
+
+struct key_sequence {
+    uint8_t scan;
+    const char* bytes;
+};
+
+// The pcansi description knows the cursor keys and Home; the rest are sent
+// as xterm does, which line editors understand whatever TERM says.
+constexpr key_sequence terminal_sequences[] = {
+    {SCAN_UP, "\033[A"},      {SCAN_DOWN, "\033[B"},      {SCAN_RIGHT, "\033[C"},
+    {SCAN_LEFT, "\033[D"},    {SCAN_HOME, "\033[H"},      {SCAN_END, "\033[F"},
+    {SCAN_PGUP, "\033[5~"},   {SCAN_PGDN, "\033[6~"},     {SCAN_INSERT, "\033[2~"},
+    {SCAN_DELETE, "\033[3~"}, {SCAN_SHIFT_TAB, "\033[Z"}, {SCAN_CTRL_2, ""},
+};
+
 }  // namespace
+
+void host_keys_to_terminal(const Key& key, std::string& bytes) {
+    if (key.ascii == ASCII_BACKSPACE) {
+        bytes += char(ASCII_DEL);  // what a pty's line discipline erases with
+    } else if (key.ascii >= 0x80) {
+        keys_append_utf8(cp437_to_unicode(key.ascii), bytes);
+    } else if (key.ascii != 0) {
+        bytes += char(key.ascii);  // control characters stay themselves
+    } else if (key.scan == SCAN_CTRL_2) {
+        bytes += '\0';
+    } else if (key.scan >= SCAN_F1 && key.scan < SCAN_F1 + PC_FUNCTION_KEYS) {
+        bytes += "\033[" + std::to_string(vt_function_number[key.scan - SCAN_F1]) + "~";
+    } else {
+        for (const key_sequence& sequence : terminal_sequences)
+            if (sequence.scan == key.scan) bytes += sequence.bytes;
+    }
+}
 
 void host_keys_define() {
     keys_define_modified_function_keys();

@@ -2,6 +2,8 @@
 // the terminal turned into (ASCII, scan code) pairs.
 #pragma once
 
+#include <string>
+
 #include "pc/keyboard.h"
 
 namespace pc::host {
@@ -20,5 +22,11 @@ bool host_keys_from_code(int code, Key& key);
 // The PC key for a typed character (wget_wch said OK); false for a
 // character the PC cannot type, one code page 437 has no glyph for.
 bool host_keys_from_char(char32_t ch, Key& key);
+
+// What a terminal of the pcansi kind sends for a PC key, appended to bytes:
+// characters as UTF-8, the cursor keys and Home as ANSI sequences. Keys
+// with nothing to send add nothing. For keys that reach the shell as PC
+// keys (typed ahead of it, or from an attached sysop).
+void host_keys_to_terminal(const Key& key, std::string& bytes);
 
 }  // namespace pc::host

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/host/attach_server.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
 #include "pc/host/host_signals.h"
@@ -82,6 +83,22 @@ std::vector<bool> fds_open_now() {
     return open;
 }
 
+// What the attached sysop is told of the call's end, from what the door
+// ends with: the exit codes the BBS tests.
+std::string exit_reason(int code) {
+    switch (code) {
+        case 0:
+            return "the caller went back to the BBS";
+        case -99:
+            return host_hangup_pending() ? "the host hung up on the door"
+                                         : "the caller's carrier was lost";
+        case 1:
+            return "the door could not start";
+        default:
+            return "the door ended on an error";
+    }
+}
+
 }  // namespace
 
 HostMachine::HostMachine(LineChoice line)
@@ -138,32 +155,50 @@ void HostMachine::idle() {
     check_hangup();
     flush_line();
     uint64_t now = nanoseconds_since_start();
-    if (view_active()) {
-        view_refresh();
-        last_refresh_ns_ = now;
-    }
+    refresh_views(now);
     uint64_t wait = tick_begins(ticks_at(now) + 1) - now;
     timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
     // descriptor is not watched, or a waiting door would spin on it.
-    int keys_fd = kbd_queue_full() ? -1 : view_input_fd();
-    pollfd fds[2] = {{host_wake_fd(), POLLIN, 0}, {keys_fd, POLLIN, 0}};
-    int ready = ppoll(fds, 2, &timeout, nullptr);
+    bool room = !kbd_queue_full();
+    pollfd fds[4] = {{host_wake_fd(), POLLIN, 0},
+                     {room ? view_input_fd() : -1, POLLIN, 0},
+                     {attach_listen_fd(), POLLIN, 0},
+                     {room ? attach_client_fd() : -1, POLLIN, 0}};
+    int ready = ppoll(fds, 4, &timeout, nullptr);
     if (ready > 0 && fds[1].revents != 0) view_read_keys();
+    if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
     host_wake_drain();
     check_hangup();
 }
 
 void HostMachine::poll() {
     check_hangup();
-    if (!view_active()) return;
-    view_read_keys();
+    if (!view_active() && !attach_serving()) return;
+    if (view_active()) view_read_keys();
     uint64_t now = nanoseconds_since_start();
-    if (now - last_refresh_ns_ >= VIEW_REFRESH_NS) {
-        view_refresh();
-        last_refresh_ns_ = now;
-    }
+    if (now - last_refresh_ns_ < VIEW_REFRESH_NS) return;
+    // The attached sysop's socket is looked at as often as the views are
+    // drawn, not at every line end of a screen.
+    attach_service();
+    refresh_views(now);
+}
+
+// The local view, or the attached one: the same frames either way.
+void HostMachine::refresh_views(uint64_t now) {
+    if (view_active()) view_refresh();
+    attach_refresh();
+    last_refresh_ns_ = now;
+}
+
+// A door with a view of its own keeps it to itself; one without serves it
+// in the drop directory for tavmer --attach.
+void HostMachine::node_started(std::string_view drop_dir) {
+    if (view_active()) return;
+    std::string error;
+    if (!attach_serve(std::string(drop_dir), error))
+        write_all(STDERR_FILENO, "tavmer: no attachable view: " + error + "\n");
 }
 
 Line* HostMachine::open_line(int port_index) {
@@ -284,6 +319,7 @@ int HostMachine::local_stdout() const {
 
 void HostMachine::exit(int code) {
     if (line_) line_->close();
+    attach_end(code, exit_reason(code));
     view_stop();
     write_all(local_stdout(), deferred_stdout_);
     write_all(STDERR_FILENO, deferred_stderr_);

@@ -33,6 +33,7 @@ class HostMachine : public pc::Machine {
     void write_stderr(std::string_view bytes) override;
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
+    void node_started(std::string_view drop_dir) override;
 
   private:
     uint64_t nanoseconds_since_start() const;
@@ -40,6 +41,7 @@ class HostMachine : public pc::Machine {
     void flush_line();
     void report_line_failure(int error);
     std::string line_device_name() const;
+    void refresh_views(uint64_t now);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 

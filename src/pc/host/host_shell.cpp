@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "pc/ansi_console.h"
+#include "pc/host/attach_server.h"
+#include "pc/host/host_keys.h"
 #include "pc/host/host_shell_text.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/keyboard.h"
 #include "pc/screen.h"
 #include "pc/video.h"
 
@@ -199,6 +202,13 @@ bool shell_spawn(ShellChild& child) {
     return true;
 }
 
+// To the local view or the attached one; an attached view that is behind
+// drops frames, the shell never waits for it.
+void shell_show_screen() {
+    view_refresh();
+    attach_refresh();
+}
+
 // The shell's output onto the Screen. False once the pty has closed.
 bool shell_show_output(int master, ShellText& text) {
     char buffer[SHELL_READ_SIZE];
@@ -210,7 +220,7 @@ bool shell_show_output(int master, ShellText& text) {
     else
         text.feed(std::string_view(buffer, size_t(got)), shown);
     console_write(shown);
-    view_refresh();
+    shell_show_screen();
     return got > 0;
 }
 
@@ -222,7 +232,7 @@ void shell_show_rest(int master, ShellText& text) {
     std::string rest;
     text.flush(rest);
     console_write(rest);
-    view_refresh();
+    shell_show_screen();
 }
 
 // The view keeps the sysop's terminal in keypad mode, where the cursor
@@ -273,31 +283,64 @@ int shell_hang_up(const ShellChild& child) {
 
 enum class shell_end { exited, hang_up };
 
-// Moves bytes both ways until the shell is done or must be ended.
-shell_end shell_relay(const ShellChild& child) {
-    ShellText text;
+std::string* shell_typed_ahead = nullptr;
+
+void shell_take_typed_key(const Key& key) {
+    host_keys_to_terminal(key, *shell_typed_ahead);
+}
+
+// Keys the sysop typed right behind F5 (a paste, a macro, F5 while a
+// screen was written) are the shell's: those in the keyboard queue, then
+// those curses has read or the terminal still holds. From here on the
+// shell reads the terminal itself.
+std::string shell_keys_typed_ahead() {
     std::string keys;
-    enum { MASTER, KEYS, WAKE, ENDED, COUNT };
+    Key key;
+    while (kbd_take(key))
+        host_keys_to_terminal(key, keys);
+    shell_typed_ahead = &keys;
+    view_set_key_sink(shell_take_typed_key);
+    view_read_keys();
+    view_set_key_sink(nullptr);
+    shell_typed_ahead = nullptr;
+    return keys;
+}
+
+// Moves bytes both ways until the shell is done or must be ended.
+shell_end shell_relay(const ShellChild& child, std::string& keys) {
+    ShellText text;
+    enum { MASTER, KEYS, WAKE, ENDED, ATTACH_LISTEN, ATTACH_KEYS, COUNT };
     for (;;) {
         if (host_hangup_pending()) return shell_end::hang_up;
+        bool room = keys.size() < SHELL_KEYS_MAX;
         pollfd fds[COUNT] = {
             {child.master, short(POLLIN | (keys.empty() ? 0 : POLLOUT)), 0},
-            {keys.size() < SHELL_KEYS_MAX ? view_input_fd() : -1, POLLIN, 0},
+            {room ? view_input_fd() : -1, POLLIN, 0},
             {host_wake_fd(), POLLIN, 0},
             {child.pidfd, POLLIN, 0},
+            {attach_listen_fd(), POLLIN, 0},
+            {room ? attach_client_fd() : -1, POLLIN, 0},
         };
         int ready = poll(fds, COUNT, text.pending() ? SHELL_SEQUENCE_WAIT_MS : -1);
         if (ready < 0 && errno != EINTR) return shell_end::hang_up;
         if (ready == 0) shell_show_rest(child.master, text);  // the rest never came
         if (ready <= 0) continue;
 
-        if (fds[WAKE].revents != 0) host_wake_drain();
+        if (fds[WAKE].revents != 0) {
+            host_wake_drain();
+            shell_show_screen();  // the sysop's terminal may have a new size
+        }
         if (fds[MASTER].revents & POLLOUT) shell_give_keys(child.master, keys);
         if (fds[MASTER].revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!shell_show_output(child.master, text)) return shell_end::exited;
         }
         if (fds[KEYS].revents != 0 && !shell_take_keys(fds[KEYS].revents, keys))
             return shell_end::hang_up;  // nobody is left to type exit
+        if (fds[ATTACH_LISTEN].revents != 0 || fds[ATTACH_KEYS].revents != 0) {
+            bool had_view = attach_connected();
+            attach_service();  // its keys arrive in `keys` through the sink
+            if (!had_view && attach_connected()) shell_show_screen();
+        }
         if (fds[ENDED].revents != 0) {
             // A job left in the background may hold the pty open after
             // the shell is gone; the sysop is back in the door all the same.
@@ -319,22 +362,45 @@ int shell_finish(const ShellChild& child) {
     return shell_status_of(status);
 }
 
+// An attached sysop's keys are PC keys; in the shell they are a terminal's.
+struct ShellAttachedKeys {
+    explicit ShellAttachedKeys(std::string& keys) {
+        shell_typed_ahead = &keys;
+        attach_set_key_sink(shell_take_typed_key);
+    }
+    ~ShellAttachedKeys() {
+        attach_set_key_sink(nullptr);
+        shell_typed_ahead = nullptr;
+    }
+};
+
 }  // namespace
 
 int host_shell_run() {
-    // Without a terminal to type into, nobody could ever leave the shell.
-    if (!view_active() || view_input_fd() < 0) return -1;
+    // Without a terminal to type into, nobody could ever leave the shell;
+    // an attached sysop may detach and come back to it.
+    bool local = view_active() && view_input_fd() >= 0;
+    if (!local && !attach_connected()) return -1;
     view_refresh();  // the goodbye the door has just written
+    std::string typed = shell_keys_typed_ahead();
     ShellChild child;
     if (!shell_spawn(child)) return -1;
+    // Tab stops, colours and the like that the shell's programs set are
+    // theirs; the door's screens go on with the console as it was.
+    console_save_state();
     // F5 may come while a screen is written with the cursor hidden; the
     // sysop types into the shell with it shown, as on a fresh console.
     Screen& shown = screen();
-    uint8_t start = shown.cursor_start, end = shown.cursor_end;
+    uint8_t cursor_start = shown.cursor_start, cursor_end = shown.cursor_end;
     video_set_cursor_shape(CURSOR_NORMAL_START, CURSOR_NORMAL_END);
-    int status =
-        shell_relay(child) == shell_end::exited ? shell_finish(child) : shell_hang_up(child);
-    video_set_cursor_shape(start, end);
+    shell_end end;
+    {
+        ShellAttachedKeys attached(typed);
+        end = shell_relay(child, typed);
+    }
+    int status = end == shell_end::exited ? shell_finish(child) : shell_hang_up(child);
+    console_restore_state();
+    video_set_cursor_shape(cursor_start, cursor_end);
     if (child.pidfd >= 0) close(child.pidfd);
     close(child.master);
     return status;

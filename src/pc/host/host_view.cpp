@@ -9,6 +9,7 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,11 +18,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "pc/cp437.h"
 #include "pc/host/host_keys.h"
+#include "pc/host/host_wake.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"
+#include "pc/view_layout.h"
 
 namespace pc::host {
 
@@ -39,7 +43,9 @@ constexpr int VIEW_CURSOR_NORMAL = 1;
 constexpr int VIEW_CURSOR_BLOCK = 2;
 // A cursor of this many scan lines or more is the PC's big (insert) cursor.
 constexpr int VIEW_BLOCK_CURSOR_LINES = 3;
-constexpr int VIEW_MESSAGE_SIZE = 100;
+constexpr int VIEW_MESSAGE_SIZE = 120;
+constexpr int VIEW_BAR_FIRST = SCREEN_ROWS - 2;
+constexpr int VIEW_BAR_ROWS = 2;
 
 // What the signal path writes without asking curses: attributes off,
 // cursor shown, cursor keys back to normal mode, alternate screen left.
@@ -65,9 +71,19 @@ volatile sig_atomic_t view_given_back = 0;
 
 Screen view_last;
 bool view_stale = true;  // the terminal's contents are unknown: draw everything
+ViewLayout view_drawn_layout;
 int view_drawn_lines = -1;
 int view_drawn_cols = -1;
 int view_cursor_mode = -1;
+// What is drawn: the machine's own Screen unless a renderer of another
+// door's screen says otherwise. Keys go to the keyboard queue unless a
+// sink is set.
+const Screen* view_source = nullptr;
+view_key_sink view_sink = nullptr;
+std::string view_hint;
+
+// Raised by SIGWINCH; the next refresh asks the terminal for its size.
+volatile sig_atomic_t view_resized = 0;
 
 bool view_colours = false;
 bool view_bright_colours = false;
@@ -75,15 +91,53 @@ bool view_bright_colours = false;
 short view_pair_of[VIEW_FOREGROUNDS][VIEW_PC_COLOURS];
 short view_next_pair = 1;
 
-wchar_t view_glyph[256];
+// What each CP437 byte is drawn as: a character of the terminal's locale,
+// or one of curses' alternate characters (A_ALTCHARSET), which curses
+// draws with the terminal's line-drawing set or its own ASCII stand-in.
+struct Glyph {
+    wchar_t ch = L'?';
+    attr_t attributes = A_NORMAL;
+};
+Glyph view_glyph[256];
+
+struct AlternateGlyph {
+    char32_t code_point;
+    char acs;  // the VT100 line-drawing letter curses knows it by
+};
+
+// Frames, blocks, arrows and the few symbols the alternate set has. Double
+// and mixed frames become single ones: a frame still, where ? would not be.
+constexpr AlternateGlyph VIEW_ALTERNATES[] = {
+    {U'\u2500', 'q'}, {U'\u2550', 'q'}, {U'\u2502', 'x'}, {U'\u2551', 'x'}, {U'\u250C', 'l'},
+    {U'\u2554', 'l'}, {U'\u2552', 'l'}, {U'\u2553', 'l'}, {U'\u2510', 'k'}, {U'\u2557', 'k'},
+    {U'\u2555', 'k'}, {U'\u2556', 'k'}, {U'\u2514', 'm'}, {U'\u255A', 'm'}, {U'\u2558', 'm'},
+    {U'\u2559', 'm'}, {U'\u2518', 'j'}, {U'\u255D', 'j'}, {U'\u255B', 'j'}, {U'\u255C', 'j'},
+    {U'\u251C', 't'}, {U'\u2560', 't'}, {U'\u255E', 't'}, {U'\u255F', 't'}, {U'\u2524', 'u'},
+    {U'\u2563', 'u'}, {U'\u2561', 'u'}, {U'\u2562', 'u'}, {U'\u252C', 'w'}, {U'\u2566', 'w'},
+    {U'\u2564', 'w'}, {U'\u2565', 'w'}, {U'\u2534', 'v'}, {U'\u2569', 'v'}, {U'\u2567', 'v'},
+    {U'\u2568', 'v'}, {U'\u253C', 'n'}, {U'\u256C', 'n'}, {U'\u256A', 'n'}, {U'\u256B', 'n'},
+    {U'\u2588', '0'}, {U'\u2584', '0'}, {U'\u2580', '0'}, {U'\u258C', '0'}, {U'\u2590', '0'},
+    {U'\u25A0', '0'}, {U'\u2591', 'a'}, {U'\u2592', 'a'}, {U'\u2593', 'a'}, {U'\u2191', '-'},
+    {U'\u25B2', '-'}, {U'\u2193', '.'}, {U'\u25BC', '.'}, {U'\u2190', ','}, {U'\u25C4', ','},
+    {U'\u2192', '+'}, {U'\u25BA', '+'}, {U'\u00B0', 'f'}, {U'\u00B1', 'g'}, {U'\u2264', 'y'},
+    {U'\u2265', 'z'}, {U'\u03C0', '{'}, {U'\u00A3', '}'}, {U'\u2666', '`'}, {U'\u2022', '~'},
+    {U'\u2219', '~'}, {U'\u00B7', '~'},
+};
+
+// The terminal's locale may not have the glyph: then an alternate
+// character when there is one, a question mark rather than bytes the
+// terminal would misread when there is none.
+Glyph view_glyph_for(char32_t code_point) {
+    wchar_t wc = wchar_t(code_point);
+    if (wcwidth(wc) == 1) return {wc, A_NORMAL};
+    for (const AlternateGlyph& alternate : VIEW_ALTERNATES)
+        if (alternate.code_point == code_point) return {wchar_t(alternate.acs), A_ALTCHARSET};
+    return {};
+}
 
 void view_prepare_glyphs() {
-    // A terminal whose locale cannot show a glyph gets a question mark
-    // rather than bytes it would misread.
-    for (int b = 0; b < 256; ++b) {
-        wchar_t wc = wchar_t(cp437_to_unicode(uint8_t(b)));
-        view_glyph[b] = wcwidth(wc) == 1 ? wc : L'?';
-    }
+    for (int b = 0; b < 256; ++b)
+        view_glyph[b] = view_glyph_for(cp437_to_unicode(uint8_t(b)));
 }
 
 void view_prepare_colours() {
@@ -137,44 +191,57 @@ attr_t view_attributes(uint8_t attr, short& pair) {
 void view_draw_cell(int row, int col, const Cell& cell) {
     short pair = 0;
     attr_t attributes = view_attributes(cell.attr, pair);
-    wchar_t text[2] = {view_glyph[cell.ch], L'\0'};
+    const Glyph& glyph = view_glyph[cell.ch];
+    wchar_t text[2] = {glyph.ch, L'\0'};
     cchar_t shown;
-    setcchar(&shown, text, attributes, pair, nullptr);
+    setcchar(&shown, text, attributes | glyph.attributes, pair, nullptr);
     // The bottom right cell reports an error because the cursor cannot go
     // past it, but it is drawn.
     mvadd_wch(row, col, &shown);
 }
 
-// The part of the Screen the terminal can show: a terminal smaller than the
-// PC's keeps its last line to say so.
-bool view_too_small() {
-    return LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
-}
-int view_rows() {
-    return view_too_small() ? std::min(LINES - 1, SCREEN_ROWS) : SCREEN_ROWS;
-}
-int view_cols() {
-    return std::min(COLS, SCREEN_COLS);
+// The terminal's rows for the Screen: text area, bar, notice (view_layout).
+ViewLayout view_layout_now(const Screen& now) {
+    return view_layout(LINES, COLS, now.cursor_row);
 }
 
-void view_say_too_small() {
-    char message[VIEW_MESSAGE_SIZE];
-    std::snprintf(message, sizeof message, "terminal %dx%d: %dx%d needed, showing the top left",
-                  COLS, LINES, SCREEN_COLS, SCREEN_ROWS);
+void view_say(int row, const char* message) {
     attrset(A_REVERSE);
-    mvaddnstr(LINES - 1, 0, message, COLS);
+    move(row, 0);
+    clrtoeol();
+    mvaddnstr(row, 0, message, COLS);
     attrset(A_NORMAL);
 }
 
-void view_draw_changes(const Screen& now, bool everything) {
-    int rows = view_rows();
-    int cols = view_cols();
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (everything || now.cells[r][c] != view_last.cells[r][c])
-                view_draw_cell(r, c, now.cells[r][c]);
+// What the sysop sees of the PC's screen, on the terminal's own line.
+void view_say_too_small(const ViewLayout& layout) {
+    char message[VIEW_MESSAGE_SIZE];
+    if (layout.text_rows > 0)
+        std::snprintf(message, sizeof message,
+                      "terminal %dx%d, %dx%d needed: text rows %d-%d, columns 1-%d%s", COLS, LINES,
+                      VIEW_MIN_COLS, VIEW_MIN_ROWS, layout.text_top + 1,
+                      layout.text_top + layout.text_rows, layout.cols,
+                      layout.bar_row >= 0 ? " and the bar" : ", no bar");
+    else
+        std::snprintf(message, sizeof message, "terminal %dx%d, %dx%d needed: nothing fits", COLS,
+                      LINES, VIEW_MIN_COLS, VIEW_MIN_ROWS);
+    view_say(layout.notice_row, message);
+}
+
+void view_draw_row(const Screen& now, int terminal_row, int screen_row, int cols, bool everything) {
+    for (int c = 0; c < cols; ++c)
+        if (everything || now.cells[screen_row][c] != view_last.cells[screen_row][c])
+            view_draw_cell(terminal_row, c, now.cells[screen_row][c]);
+}
+
+void view_draw_changes(const Screen& now, const ViewLayout& layout, bool everything) {
+    for (int r = 0; r < layout.text_rows; ++r)
+        view_draw_row(now, r, layout.text_top + r, layout.cols, everything);
+    if (layout.bar_row >= 0)
+        for (int r = 0; r < VIEW_BAR_ROWS; ++r)
+            view_draw_row(now, layout.bar_row + r, VIEW_BAR_FIRST + r, layout.cols, everything);
     // Cells off the terminal are remembered too: they are drawn in full
-    // when the terminal grows, since a new size redraws everything.
+    // when the layout changes, since a new layout redraws everything.
     for (int r = 0; r < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c)
             view_last.cells[r][c] = now.cells[r][c];
@@ -186,11 +253,20 @@ int view_cursor_mode_of(const Screen& now) {
     return lines >= VIEW_BLOCK_CURSOR_LINES ? VIEW_CURSOR_BLOCK : VIEW_CURSOR_NORMAL;
 }
 
-void view_place_cursor(const Screen& now) {
-    bool on_view = now.cursor_row >= 0 && now.cursor_row < view_rows() && now.cursor_col >= 0 &&
-                   now.cursor_col < view_cols();
+// The terminal row that shows the Screen's row, -1 when none does.
+int view_terminal_row(const ViewLayout& layout, int screen_row) {
+    if (screen_row >= layout.text_top && screen_row < layout.text_top + layout.text_rows)
+        return screen_row - layout.text_top;
+    if (layout.bar_row >= 0 && screen_row >= VIEW_BAR_FIRST && screen_row < SCREEN_ROWS)
+        return layout.bar_row + screen_row - VIEW_BAR_FIRST;
+    return -1;
+}
+
+void view_place_cursor(const Screen& now, const ViewLayout& layout) {
+    int row = view_terminal_row(layout, now.cursor_row);
+    bool on_view = row >= 0 && now.cursor_col >= 0 && now.cursor_col < layout.cols;
     int mode = on_view ? view_cursor_mode_of(now) : VIEW_CURSOR_HIDDEN;
-    if (on_view) move(now.cursor_row, now.cursor_col);
+    if (on_view) move(row, now.cursor_col);
     // curs_set writes to the terminal each time: only on a change.
     if (mode != view_cursor_mode) {
         curs_set(mode);
@@ -209,9 +285,56 @@ bool view_terminal_hung_up() {
 
 void view_push_key(int status, wint_t ch) {
     Key key;
-    if (status == KEY_CODE_YES ? host_keys_from_code(int(ch), key)
-                               : host_keys_from_char(char32_t(ch), key))
+    if (!(status == KEY_CODE_YES ? host_keys_from_code(int(ch), key)
+                                 : host_keys_from_char(char32_t(ch), key)))
+        return;
+    if (view_sink != nullptr)
+        view_sink(key);
+    else
         kbd_push(key);
+}
+
+// The queue's room bounds what is taken only when keys go to the queue.
+bool view_room_for_keys() {
+    return view_sink != nullptr || !kbd_queue_full();
+}
+
+// The shell and a chat do not read keys through curses, so a new size is
+// not left for wget_wch to report: the signal wakes whatever waits, and
+// the next refresh takes the size.
+void view_on_resize(int) {
+    view_resized = 1;
+    host_wake_signal();
+}
+
+void view_watch_resizes() {
+    struct sigaction action = {};
+    action.sa_handler = view_on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+void view_take_new_size() {
+    if (view_resized == 0) return;
+    view_resized = 0;
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    view_stale = true;
+}
+
+void view_draw_hint() {
+    if (view_hint.empty() || LINES < 1) return;
+    view_say(LINES - 1, view_hint.c_str());
+}
+
+// A terminal that cannot put the cursor anywhere (dumb, a printing one)
+// can only ever show the view as a stream of garbage.
+bool view_can_address_cursor() {
+    char name[] = "cup";
+    const char* cup = tigetstr(name);
+    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 }  // namespace
@@ -226,6 +349,13 @@ bool view_start() {
     view_terminal = newterm(nullptr, stdout, stdin);
     if (view_terminal == nullptr) return false;
     set_term(view_terminal);
+    if (!view_can_address_cursor()) {
+        // Nothing was drawn yet: the terminal is left as it was found.
+        delscreen(view_terminal);
+        view_terminal = nullptr;
+        tcsetattr(STDIN_FILENO, TCSANOW, &view_saved_termios);
+        return false;
+    }
     view_saved = 1;
     view_given_back = 0;
     view_lost = false;
@@ -241,6 +371,8 @@ bool view_start() {
     view_prepare_colours();
     view_prepare_glyphs();
 
+    view_watch_resizes();
+
     view_up = true;
     view_stale = true;
     view_cursor_mode = -1;
@@ -254,17 +386,25 @@ bool view_active() {
 
 void view_refresh() {
     if (!view_drawing()) return;
-    const Screen& now = screen();
-    bool everything = view_stale || LINES != view_drawn_lines || COLS != view_drawn_cols;
-    if (everything) {
+    view_take_new_size();
+    const Screen& now = view_source != nullptr ? *view_source : screen();
+    ViewLayout layout = view_layout_now(now);
+    bool new_size = LINES != view_drawn_lines || COLS != view_drawn_cols;
+    bool everything = view_stale || new_size || !(layout == view_drawn_layout);
+    // Unknown contents are cleared on the terminal itself; a layout that
+    // only moved is redrawn in curses' buffer, which sends the difference.
+    if (view_stale || new_size)
         clear();
-        if (view_too_small()) view_say_too_small();
-    }
-    view_draw_changes(now, everything);
+    else if (everything)
+        erase();
+    if (everything && layout.notice_row >= 0) view_say_too_small(layout);
+    view_draw_changes(now, layout, everything);
+    if (everything) view_draw_hint();
     view_stale = false;
+    view_drawn_layout = layout;
     view_drawn_lines = LINES;
     view_drawn_cols = COLS;
-    view_place_cursor(now);
+    view_place_cursor(now, layout);
     refresh();
 }
 
@@ -279,7 +419,7 @@ void view_read_keys() {
     int status;
     // Keys beyond the queue's room wait in the terminal, so a paste is
     // taken as fast as the door reads it, not cut off.
-    while (!kbd_queue_full() && (status = wget_wch(stdscr, &ch)) != ERR) {
+    while (view_room_for_keys() && (status = wget_wch(stdscr, &ch)) != ERR) {
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
             view_stale = true;
             view_refresh();
@@ -287,6 +427,20 @@ void view_read_keys() {
             view_push_key(status, ch);
         }
     }
+}
+
+void view_show(const Screen* source) {
+    view_source = source;
+    view_stale = true;
+}
+
+void view_set_key_sink(view_key_sink sink) {
+    view_sink = sink;
+}
+
+void view_set_hint(const std::string& hint) {
+    view_hint = hint;
+    view_stale = true;
 }
 
 int view_input_fd() {
