@@ -3,9 +3,13 @@
 
 PACKAGES := g++ cmake make libgtest-dev libncurses-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The fuzz programs are built with clang and libFuzzer.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 5
+FUZZ_LONG_SECONDS ?= 600
 BUILD_TYPE ?= Debug
 
-.PHONY: all deps test test-plain test-asan demo demo-remote release clean format
+.PHONY: all deps test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote release clean format
 
 all: build/tavmer
 
@@ -29,7 +33,22 @@ release: build-release/Makefile
 	cmake --build build-release -j $(JOBS)
 	cd build-release && ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+test: test-plain test-asan fuzz-test
+
+build-fuzz/Makefile: CMakeLists.txt | deps
+	@./scripts/ensure-packages $(FUZZ_PACKAGES)
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVMER_FUZZ=ON
+
+fuzz: build-fuzz/Makefile
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+
+# Every fuzz program over its corpus and a few seconds more; fuzz-long
+# runs each for FUZZ_LONG_SECONDS.
+fuzz-test: fuzz
+	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
+fuzz-long: fuzz
+	./scripts/run-fuzz build-fuzz $(FUZZ_LONG_SECONDS)
 
 test-plain: build/Makefile
 	cmake --build build -j $(JOBS)
@@ -54,6 +73,6 @@ format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
 
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-fuzz
 
 FORCE:
