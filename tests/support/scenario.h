@@ -62,6 +62,10 @@ struct Node {
     bool line_present = true;
     bool carrier = true;
     bool clear_to_send = true;
+    // The carrier drops, or clear-to-send is held low for good, once this
+    // many bytes have gone to the caller; 0 for never.
+    size_t carrier_drops_after = 0;
+    size_t cts_held_after = 0;
     // The sysop's shell, run in the child by run_shell(); it may write to
     // the console (pc::console_write) as a child program would.
     std::function<int()> shell;

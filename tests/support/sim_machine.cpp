@@ -74,6 +74,7 @@ bool SimLine::clear_to_send() {
 
 void SimLine::put(uint8_t byte) {
     machine_.record().caller.push_back(char(byte));
+    machine_.caller_got(machine_.record().caller.size());
 }
 
 void SimLine::close() {
@@ -91,6 +92,11 @@ SimMachine::SimMachine(const Node& node, const Script& script, std::string resul
       carrier_(node.carrier),
       cts_(node.clear_to_send) {
     record_.steps_total = int(script_.steps.size());
+}
+
+void SimMachine::caller_got(size_t count) {
+    if (node_.carrier_drops_after != 0 && count >= node_.carrier_drops_after) carrier_ = false;
+    if (node_.cts_held_after != 0 && count >= node_.cts_held_after) cts_ = false;
 }
 
 void SimMachine::install() {

@@ -65,6 +65,8 @@ class SimMachine : public pc::Machine {
     const ScenarioResult& record() const { return record_; }
     ScenarioResult& record() { return record_; }
     bool carrier_up() const { return carrier_; }
+    // The line's faults planned by the node, once the caller has this many bytes.
+    void caller_got(size_t count);
     bool cts_up() const { return cts_; }
 
     // Ends the child with the record marked as not ended, for a stall.
