@@ -3,7 +3,9 @@
 // configuration through --drop at the same time, a UTF-8 caller, and the
 // call log they share.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -156,3 +158,23 @@ TEST(Utf8Host, TheWelcomeArrivesAsUtf8AndTypingIsRead) {
     ASSERT_TRUE(caller.until("Returning to Line Test BBS."));
     EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 0) << caller.door->stderr_text();
 }
+
+namespace {
+
+// A FIFO where the log should be neither holds the door in open() nor in
+// write(): the log is refused with one warning and the call goes on.
+TEST(CallLog, AFifoInPlaceOfTheLogIsRefusedAndTheCallGoesOn) {
+    e2e::Node node;
+    std::string log = node.dir() + "/calls.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    SocketCaller caller(node, {"--log=" + log, "--line=fd:3"}, 3);
+    ASSERT_TRUE(caller.until(ANY_KEY_PROMPT)) << caller.got;
+    EXPECT_TRUE(caller.door->stderr_until("calls.log", DOOR_WAIT)) << caller.door->stderr_text();
+    caller.send("x");
+    ASSERT_TRUE(caller.until(SCREEN_ONE_END));
+    // The host ends the call.
+    kill(caller.door->pid(), SIGTERM);
+    EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 157);
+}
+
+}  // namespace
