@@ -38,6 +38,7 @@ Key kbd_read() {
     Key key = ring.keys[ring.head];
     ring.head = (ring.head + 1) % KEYBOARD_QUEUE_SIZE;
     --ring.count;
+    if (ring.count > 0) input_note_more_waiting();
     return key;
 }
 

@@ -15,7 +15,7 @@ namespace pc {
 constexpr double TICKS_PER_SECOND = 18.2065;
 
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
 
     // Calendar time in whole seconds.
@@ -56,5 +56,15 @@ void install_machine(Machine* machine);
 
 // Waits for n changes of the tick count, sleeping in the machine's idle.
 void wait_ticks(unsigned n);
+// A timed pause is under way: a line that drops meanwhile is noticed at the
+// door's next transfer, so an ending already saying goodbye runs its course.
+bool pausing();
+
+// The door has just taken a byte or a key and more input waits behind it
+// (the receive ring, the keyboard queue): the next idle() must not sleep on
+// it. A loop that takes nothing sleeps as before, so no wait spins.
+void input_note_more_waiting();
+// For the machines: takes the note, true when one was left.
+bool input_take_more_waiting();
 
 }  // namespace pc

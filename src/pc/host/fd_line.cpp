@@ -67,16 +67,21 @@ void FdLine::start(pc::line_receiver receiver) {
     }
 }
 
+// Reads until the caller goes. A separate output descriptor (stdio's
+// pipe or terminal) is watched too: its reader going away is the caller
+// going away, even while nothing is being sent.
 void FdLine::receive_loop(pc::line_receiver receiver) {
     host_signals_block_in_thread();
     uint8_t buffer[LINE_READ_SIZE];
+    int watched_out = out_fd_ == in_fd_ ? -1 : out_fd_;
     for (;;) {
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        pollfd fds[3] = {{in_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {watched_out, 0, 0}};
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[1].revents != 0) return;
+        if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) break;
         if (fds[0].revents == 0) continue;
         ssize_t got = read(in_fd_, buffer, sizeof buffer);
         if (got > 0) {
@@ -84,10 +89,15 @@ void FdLine::receive_loop(pc::line_receiver receiver) {
             continue;
         }
         if (got < 0 && (errno == EINTR || line_retry_later(errno))) continue;
-        // End of file, EIO from a pty whose other side closed, a reset
-        // connection: the caller has gone.
+        // End of file, EIO from a pty whose other side closed or a serial
+        // line hung up by DCD, a reset connection: the caller has gone.
         break;
     }
+    mark_gone();
+}
+
+// The waiting door hears of it at once through the wake-up.
+void FdLine::mark_gone() {
     peer_gone_.store(true);
     host_wake_signal();
 }
@@ -174,7 +184,7 @@ void FdLine::flush() {
             break;
         }
         // EPIPE, ECONNRESET, EIO: the caller has gone.
-        peer_gone_.store(true);
+        mark_gone();
         break;
     }
     drop_output();

@@ -62,6 +62,7 @@ class FdLine : public pc::Line {
     void receive_loop(pc::line_receiver receiver);
     void deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver);
     void stop_receiving();
+    void mark_gone();
     bool wait_writable(clock::time_point last_progress);
     size_t pending() const { return out_.size() - out_sent_; }
     void drop_output();

@@ -109,12 +109,21 @@ void HostMachine::set_hangup_hook(void (*hook)()) {
     hangup_hook_ = hook;
 }
 
-// The host has told us the caller is gone: the door's hook ends the call as
-// for a lost carrier. Once is enough; the hook does not come back.
+// The host has told us the caller is gone, or the line has found it so
+// itself (end of file, a hang-up, a reset, DCD down): the door's hook ends
+// the call as for a lost carrier. Once is enough; the hook does not come
+// back.
 void HostMachine::check_hangup() {
-    if (hangup_handled_ || hangup_hook_ == nullptr || !host_hangup_pending()) return;
+    if (hangup_handled_ || hangup_hook_ == nullptr) return;
+    if (!host_hangup_pending() && !line_dropped()) return;
     hangup_handled_ = true;
     hangup_hook_();
+}
+
+// A timed pause (a goodbye already under way) is left to finish; the
+// door's next transfer finds the carrier gone anyway.
+bool HostMachine::line_dropped() {
+    return line_ && !pc::pausing() && !line_->carrier();
 }
 
 void HostMachine::flush_line() {
@@ -124,6 +133,11 @@ void HostMachine::flush_line() {
 void HostMachine::idle() {
     check_hangup();
     flush_line();
+    // The door took input and more waits: no sleep until it has had it.
+    if (pc::input_take_more_waiting()) {
+        poll();
+        return;
+    }
     uint64_t now = nanoseconds_since_start();
     if (view_active()) {
         view_refresh();

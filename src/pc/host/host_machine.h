@@ -33,6 +33,7 @@ class HostMachine : public pc::Machine {
   private:
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
+    bool line_dropped();
     void flush_line();
     void report_line_failure(int port_index, int error);
     // Where the door's own standard output goes: not to a caller on it.
