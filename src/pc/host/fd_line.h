@@ -49,7 +49,6 @@ class FdLine : public pc::Line {
     // The caller as the descriptors tell it: no end of file, no hang-up,
     // no broken pipe or reset, and the sending has not been stuck.
     bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
-    bool send_stuck() const { return send_stuck_.load(); }
     // Worth sending to: no hang-up signal and the caller still there.
     bool sendable() const;
     int line_fd() const { return out_fd_; }
