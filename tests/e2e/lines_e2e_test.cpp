@@ -231,7 +231,12 @@ TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
         "\xFF\xFD"
         "B"
         "\xFF\xF1");
-    EXPECT_EQ(e2e::read_for(caller->from_door, 1500ms), "");
+    // The options it does not use are refused, and that is all it says.
+    EXPECT_EQ(e2e::read_for(caller->from_door, 1500ms),
+              "\xFF\xFE"
+              "A"
+              "\xFF\xFC"
+              "B");
     caller->send(TELNET_ENTER);
     EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got)) << got;
 }

@@ -34,6 +34,8 @@ FdLine::FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds)
     : in_fd_(in_fd), out_fd_(out_fd), telnet_(telnet), owns_fds_(owns_fds) {
     stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     set_nonblocking();
+    // Every telnet line opens with the door's options, whoever accepted it.
+    if (telnet_) decoder_.open(out_);
 }
 
 FdLine::~FdLine() {
@@ -103,11 +105,26 @@ void FdLine::mark_gone() {
 }
 
 void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver) {
+    std::vector<uint8_t> answers;
     for (size_t i = 0; i < count; ++i) {
         uint8_t data = bytes[i];
-        if (!telnet_ || decoder_.feed(bytes[i], data)) receiver(data);
+        if (!telnet_ || decoder_.feed(bytes[i], data, answers)) receiver(data);
+    }
+    if (!answers.empty()) {
+        std::lock_guard<std::mutex> hold(answers_mutex_);
+        answers_.insert(answers_.end(), answers.begin(), answers.end());
     }
     host_wake_signal();
+}
+
+// The client's answers go out with the door's next flush, which a waiting
+// door makes at once as the wake-up rings: ahead of the queued data, which
+// holds only whole bytes then.
+void FdLine::take_answers() {
+    std::lock_guard<std::mutex> hold(answers_mutex_);
+    if (answers_.empty()) return;
+    out_.insert(out_.begin() + std::ptrdiff_t(out_sent_), answers_.begin(), answers_.end());
+    answers_.clear();
 }
 
 void FdLine::stop_receiving() {
@@ -146,11 +163,6 @@ void FdLine::put(uint8_t byte) {
     if (pending() >= LINE_FLUSH_THRESHOLD) flush();
 }
 
-void FdLine::put_raw(const uint8_t* bytes, size_t count) {
-    if (closed_) return;
-    out_.insert(out_.end(), bytes, bytes + count);
-}
-
 void FdLine::drop_output() {
     out_.clear();
     out_sent_ = 0;
@@ -168,6 +180,7 @@ bool FdLine::wait_writable(clock::time_point last_progress) {
 }
 
 void FdLine::flush() {
+    if (telnet_) take_answers();
     auto last_progress = clock::now();
     while (pending() > 0) {
         if (!sendable()) break;  // nobody left to send to

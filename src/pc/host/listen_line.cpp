@@ -15,7 +15,6 @@
 #include "pc/host/host_lines.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_wake.h"
-#include "pc/telnet_codec.h"
 
 namespace pc::host {
 
@@ -96,8 +95,7 @@ std::unique_ptr<pc::Line> line_open_listen(const std::string& host, uint16_t por
     setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto line = std::make_unique<FdLine>(caller, caller, true, true);
     if (!line->ready()) return nullptr;
-    line->put_raw(pc::TELNET_ACCEPT_NEGOTIATION, sizeof pc::TELNET_ACCEPT_NEGOTIATION);
-    line->flush();
+    line->flush();  // the greeting
     return line;
 }
 
