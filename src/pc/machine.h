@@ -40,6 +40,14 @@ class Machine {
     // Ctrl-C and Ctrl-Break at the sysop's keyboard do nothing while set.
     virtual void set_break_ignored(bool ignored) = 0;
 
+    // The door will not serve its port (outside the port table, an IRQ it
+    // cannot use): the host is told which and why, as for a line that
+    // will not open.
+    virtual void line_refused(int port_index, const std::string& reason) {
+        (void)port_index;
+        (void)reason;
+    }
+
     // The process's own standard output, before the console takes it over.
     virtual void write_stdout(std::string_view bytes) = 0;
 

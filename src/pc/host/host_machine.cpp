@@ -16,6 +16,7 @@
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/host/line_terminal.h"
 #include "pc/keyboard.h"
 
 namespace pc::host {
@@ -78,6 +79,12 @@ HostMachine::HostMachine(LineChoice line)
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
+    // The port is bound and told now, while standard error is still the
+    // sysop's own and no view is up to be torn by it.
+    if (line_choice_.kind == line_kind::listen) {
+        listener_fd_ = line_listen(line_choice_.host, line_choice_.port);
+        if (listener_fd_ < 0) listener_errno_ = errno;
+    }
 }
 
 uint64_t HostMachine::nanoseconds_since_start() const {
@@ -181,15 +188,26 @@ Line* HostMachine::open_line(int port_index) {
             line_ = line_open_serial(line_choice_.path);
             break;
         case line_kind::stdio:
-            if (line_fds_inherited_)
-                line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
+            if (!line_fds_inherited_) break;
+            line_terminal_raw(STDIN_FILENO);
+            line_terminal_raw(STDOUT_FILENO);
+            line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
             break;
         case line_kind::fd:
-            if (line_fds_inherited_)
+            if (!line_fds_inherited_) break;
+            if (line_is_listener(line_choice_.fd)) {
+                // The host's listening socket stays open, as it was found.
+                line_ = line_accept(line_choice_.fd, line_choice_.telnet);
+            } else {
                 line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
+            }
             break;
         case line_kind::listen:
-            line_ = line_open_listen(line_choice_.host, line_choice_.port);
+            errno = listener_errno_;
+            if (listener_fd_ < 0) break;
+            line_ = line_accept(listener_fd_, true);
+            close(listener_fd_);
+            listener_fd_ = -1;
             break;
     }
     if (!line_) report_line_failure(port_index, errno);
@@ -199,27 +217,37 @@ Line* HostMachine::open_line(int port_index) {
 // The door says it cannot open the port on its own screen, which nobody
 // may be watching; the host's log learns which line and why.
 void HostMachine::report_line_failure(int port_index, int error) {
-    std::string line;
+    std::string text = "tavmer: cannot open the caller's line " + line_name(port_index);
+    if (error != 0) text += std::string(": ") + std::strerror(error);
+    write_stderr(text + "\n");
+}
+
+void HostMachine::line_refused(int port_index, const std::string& reason) {
+    write_stderr("tavmer: cannot serve the caller's line " + line_name(port_index) + ": " + reason +
+                 "\n");
+}
+
+std::string HostMachine::line_name(int port_index) const {
     switch (line_choice_.kind) {
         case line_kind::serial_port:
-            line = "/dev/ttyS" + std::to_string(port_index);
-            break;
+            if (port_index >= 0 && port_index < SERIAL_PORT_COUNT)
+                return "/dev/ttyS" + std::to_string(port_index);
+            return "COM" + std::to_string(port_index + 1);
         case line_kind::device:
-            line = line_choice_.path;
-            break;
+            return line_choice_.path;
         case line_kind::stdio:
-            line = "stdio";
-            break;
+            return "stdio";
         case line_kind::fd:
-            line = "fd:" + std::to_string(line_choice_.fd);
-            break;
+            return "fd:" + std::to_string(line_choice_.fd);
         case line_kind::listen:
-            line = "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
-            break;
+            return "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
     }
-    std::string text = "tavmer: cannot open the caller's line " + line;
-    if (error != 0) text += std::string(": ") + std::strerror(error);
-    text += "\n";
+    return "?";
+}
+
+// While the view owns the terminal the text waits for the terminal to come
+// back, or it would tear the view and be lost under it.
+void HostMachine::write_stderr(const std::string& text) {
     if (view_active())
         deferred_stderr_ += text;
     else
@@ -255,8 +283,10 @@ int HostMachine::local_stdout() const {
 
 void HostMachine::exit(int code) {
     if (line_) line_->close();
+    line_terminal_restore();
     view_stop();
     write_all(local_stdout(), deferred_stdout_);
+    write_all(STDERR_FILENO, deferred_stderr_);
     // The system keeps the low 8 bits: -99 is errorlevel 157, -1 is 255.
     std::exit(code);
 }

@@ -29,6 +29,7 @@ class HostMachine : public pc::Machine {
     void write_stdout(std::string_view bytes) override;
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
+    void line_refused(int port_index, const std::string& reason) override;
 
   private:
     uint64_t nanoseconds_since_start() const;
@@ -36,6 +37,8 @@ class HostMachine : public pc::Machine {
     bool line_dropped();
     void flush_line();
     void report_line_failure(int port_index, int error);
+    std::string line_name(int port_index) const;
+    void write_stderr(const std::string& text);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
@@ -44,6 +47,8 @@ class HostMachine : public pc::Machine {
     bool line_fds_inherited_;
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
+    int listener_fd_ = -1;
+    int listener_errno_ = 0;
     void (*hangup_hook_)() = nullptr;
     bool hangup_handled_ = false;
     timespec start_ = {};
