@@ -251,6 +251,9 @@ TEST(TelnetLine, ATerminationBeforeTheCallerComesEndsTheDoor) {
         ASSERT_TRUE(door.stderr_until("tavmer: listening on", DOOR_WAIT));
         kill(door.pid(), SIGTERM);
         EXPECT_EQ(door.wait_exit(5s), 1) << door.stderr_text();
+        EXPECT_NE(door.stderr_text().find(": the host ended the door before a caller came\n"),
+                  std::string::npos)
+            << door.stderr_text();
     }
 }
 
@@ -511,15 +514,34 @@ TEST(CommandLine, AnswersAndRefusalsBeforeTheDoor) {
     close(out[0]);
 }
 
-// The door tells the sysop it cannot open the port and ends with 1. A
-// descriptor the host did not pass is not one of the door's own that came
-// to have its number (3 is the first the door takes for itself).
-TEST(CallerLine, OneThatCannotBeOpenedEndsTheDoorWithOne) {
-    for (const char* line : {"--line=/nonexistent/ttyS9", "--line=fd:57", "--line=fd:3"}) {
+// The door tells the sysop which line it cannot open and why, in one line
+// on standard error, and ends with 1. A descriptor the host did not pass is
+// not one of the door's own that came to have its number (3 is the first
+// the door takes for itself).
+TEST(CallerLine, OneThatCannotBeOpenedIsToldAndEndsTheDoorWithOne) {
+    int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string busy = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/ttyS9", "/nonexistent/ttyS9: No such file or directory"},
+        {"fd:57", "fd:57: descriptor 57 was not passed to the door"},
+        {"fd:3", "fd:3: descriptor 3 was not passed to the door"},
+        {busy, busy + ": Address already in use"},
+    };
+    for (const auto& [line, told] : cases) {
+        SCOPED_TRACE(line);
         e2e::Node node;
-        e2e::Door door(node, {line}, {});
-        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1) << line << door.stderr_text();
+        e2e::Door door(node, {"--line=" + line}, {});
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);
+        EXPECT_EQ(door.stderr_text(), "tavmer: cannot open the caller's line " + told + "\n");
     }
+    close(taken);
 }
 
 // DOOR.SYS with one line (from 1) replaced.

@@ -210,16 +210,27 @@ Line* HostMachine::open_line(int port_index) {
             listener_fd_ = -1;
             break;
     }
-    if (!line_) report_line_failure(port_index, errno);
+    if (!line_) report_line_failure(port_index, line_failure_reason(errno));
     return line_.get();
+}
+
+// The sysop's log should say why in words they can act on.
+std::string HostMachine::line_failure_reason(int error) const {
+    if (!line_fds_inherited_) {
+        if (line_choice_.kind == line_kind::stdio)
+            return "standard input or output was not passed to the door";
+        return "descriptor " + std::to_string(line_choice_.fd) + " was not passed to the door";
+    }
+    if (host_hangup_pending()) return "the host ended the door before a caller came";
+    if (error != 0) return std::strerror(error);
+    return "the line would not open";
 }
 
 // The door says it cannot open the port on its own screen, which nobody
 // may be watching; the host's log learns which line and why.
-void HostMachine::report_line_failure(int port_index, int error) {
-    std::string text = "tavmer: cannot open the caller's line " + line_name(port_index);
-    if (error != 0) text += std::string(": ") + std::strerror(error);
-    write_stderr(text + "\n");
+void HostMachine::report_line_failure(int port_index, const std::string& reason) {
+    write_stderr("tavmer: cannot open the caller's line " + line_name(port_index) + ": " + reason +
+                 "\n");
 }
 
 void HostMachine::line_refused(int port_index, const std::string& reason) {

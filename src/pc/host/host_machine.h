@@ -36,7 +36,8 @@ class HostMachine : public pc::Machine {
     void check_hangup();
     bool line_dropped();
     void flush_line();
-    void report_line_failure(int port_index, int error);
+    void report_line_failure(int port_index, const std::string& reason);
+    std::string line_failure_reason(int error) const;
     std::string line_name(int port_index) const;
     void write_stderr(const std::string& text);
     // Where the door's own standard output goes: not to a caller on it.
