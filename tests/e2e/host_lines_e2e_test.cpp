@@ -4,6 +4,7 @@
 // view, stdio on a terminal made raw and put back, and a caller who hangs
 // up in chat.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -149,8 +150,33 @@ TEST(ListenLine, TheAnnouncementKeepsOffTheViewAndChatEndsWhenTheCallerGoes) {
     auto gone = std::chrono::steady_clock::now();
     close(caller);
     ASSERT_TRUE(wait_for([&] { return !read_file(node.dir() + "/status.txt").empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - gone, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, 1s);
     EXPECT_EQ(read_file(node.dir() + "/status.txt"), std::to_string(LOST_CARRIER_STATUS) + "\n");
+}
+
+// A modem whose far side goes away while the sysop chats with the caller.
+TEST(SerialDeviceLine, ACallerWhoHangsUpInChatEndsTheCallAtOnce) {
+    if (!e2e::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // tmux must hold no copy of the master, or closing it would not hang up.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    e2e::Node node;
+    e2e::TmuxPane pane(door_in_pane(node, std::string("--line=") + ttyname(slave)), 80, 25);
+    ASSERT_TRUE(pane.started());
+    std::string got;
+    ASSERT_TRUE(e2e::read_until(master, got, e2e::ANY_KEY_PROMPT, DOOR_WAIT));
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Press [Any Key]"); })) << pane.text();
+    pane.send_keys("F10");
+    ASSERT_TRUE(e2e::read_until(master, got, "Hi, This Is Sam", DOOR_WAIT));
+    auto gone = std::chrono::steady_clock::now();
+    close(master);
+    ASSERT_TRUE(wait_for([&] { return !read_file(node.dir() + "/status.txt").empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, 1s);
+    EXPECT_EQ(read_file(node.dir() + "/status.txt"), std::to_string(LOST_CARRIER_STATUS) + "\n");
+    close(slave);
 }
 
 // systemd's Accept=no and inetd's wait pass the listening socket: the door
