@@ -177,6 +177,7 @@ void HostMachine::poll() {
 Line* HostMachine::open_line(int port_index) {
     if (line_opened_) return line_.get();
     line_opened_ = true;
+    port_index_ = port_index;
     errno = 0;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
@@ -210,7 +211,7 @@ Line* HostMachine::open_line(int port_index) {
             listener_fd_ = -1;
             break;
     }
-    if (!line_) report_line_failure(port_index, line_failure_reason(errno));
+    if (!line_) report_line_failure(line_failure_reason(errno));
     return line_.get();
 }
 
@@ -228,22 +229,23 @@ std::string HostMachine::line_failure_reason(int error) const {
 
 // The door says it cannot open the port on its own screen, which nobody
 // may be watching; the host's log learns which line and why.
-void HostMachine::report_line_failure(int port_index, const std::string& reason) {
-    write_stderr("tavmer: cannot open the caller's line " + line_name(port_index) + ": " + reason +
+void HostMachine::report_line_failure(const std::string& reason) {
+    write_stderr("tavmer: cannot open the caller's line " + line_device_name() + ": " + reason +
                  "\n");
 }
 
 void HostMachine::line_refused(int port_index, const std::string& reason) {
-    write_stderr("tavmer: cannot serve the caller's line " + line_name(port_index) + ": " + reason +
+    port_index_ = port_index;
+    write_stderr("tavmer: cannot serve the caller's line " + line_device_name() + ": " + reason +
                  "\n");
 }
 
-std::string HostMachine::line_name(int port_index) const {
+std::string HostMachine::line_device_name() const {
     switch (line_choice_.kind) {
         case line_kind::serial_port:
-            if (port_index >= 0 && port_index < SERIAL_PORT_COUNT)
-                return "/dev/ttyS" + std::to_string(port_index);
-            return "COM" + std::to_string(port_index + 1);
+            if (port_index_ >= 0 && port_index_ < SERIAL_PORT_COUNT)
+                return "/dev/ttyS" + std::to_string(port_index_);
+            return "COM" + std::to_string(port_index_ + 1);
         case line_kind::device:
             return line_choice_.path;
         case line_kind::stdio:
@@ -258,11 +260,11 @@ std::string HostMachine::line_name(int port_index) const {
 
 // While the view owns the terminal the text waits for the terminal to come
 // back, or it would tear the view and be lost under it.
-void HostMachine::write_stderr(const std::string& text) {
+void HostMachine::write_stderr(std::string_view bytes) {
     if (view_active())
-        deferred_stderr_ += text;
+        deferred_stderr_.append(bytes);
     else
-        write_all(STDERR_FILENO, text);
+        write_all(STDERR_FILENO, bytes);
 }
 
 int HostMachine::run_shell() {

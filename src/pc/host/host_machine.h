@@ -36,10 +36,11 @@ class HostMachine : public pc::Machine {
     void check_hangup();
     bool line_dropped();
     void flush_line();
-    void report_line_failure(int port_index, const std::string& reason);
+    void report_line_failure(const std::string& reason);
     std::string line_failure_reason(int error) const;
-    std::string line_name(int port_index) const;
-    void write_stderr(const std::string& text);
+    std::string line_device_name() const;
+    // Kept while the view owns the terminal, as standard output is.
+    void write_stderr(std::string_view bytes);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
@@ -48,6 +49,7 @@ class HostMachine : public pc::Machine {
     bool line_fds_inherited_;
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
+    int port_index_ = 0;
     int listener_fd_ = -1;
     int listener_errno_ = 0;
     void (*hangup_hook_)() = nullptr;
