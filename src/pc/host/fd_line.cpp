@@ -23,6 +23,10 @@ constexpr size_t LINE_READ_SIZE = 512;
 // The longest single wait for a full descriptor: the hang-up flag is looked
 // at again after it.
 constexpr int LINE_WAIT_SLICE_MS = 1000;
+// Telnet answers kept for the door's next flush at most: a client that
+// floods requests while the door is not flushing (the sysop's shell) gets
+// no more answers than this, rather than the door's memory.
+constexpr size_t LINE_ANSWERS_MAX = 4096;
 
 bool line_retry_later(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
@@ -112,7 +116,8 @@ void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver recei
     }
     if (!answers.empty()) {
         std::lock_guard<std::mutex> hold(answers_mutex_);
-        answers_.insert(answers_.end(), answers.begin(), answers.end());
+        if (answers_.size() + answers.size() <= LINE_ANSWERS_MAX)
+            answers_.insert(answers_.end(), answers.begin(), answers.end());
     }
     host_wake_signal();
 }
