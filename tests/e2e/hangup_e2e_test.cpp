@@ -3,6 +3,7 @@
 // must end as for a lost carrier at once, without a word more to the line
 // and without spending CPU on the watch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -97,6 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(e2e::caller_line_name(std::get<0>(info.param))) + "_" +
                place_name(std::get<1>(info.param));
     });
+
+// On stdio the caller may go on the output side alone: the reader of the
+// door's standard output closes while the door waits for a key.
+TEST(HangupWatch, StdioOutputReaderGoingAwayIsAHangUp) {
+    e2e::Node node;
+    auto caller = e2e::call_on(node, caller_line::stdio);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(e2e::ANY_KEY_PROMPT, got));
+    auto gone = clock_type::now();
+    close(caller->from_door);
+    caller->from_door = -1;
+    EXPECT_EQ(caller->door->wait_exit(10s), LOST_CARRIER_STATUS);
+    EXPECT_LT(clock_type::now() - gone, NOTICE_LIMIT);
+}
 
 // The watch for the caller costs nothing while they are there.
 TEST(HangupWatch, WaitingWithTheCallerThereCostsNoCpu) {
