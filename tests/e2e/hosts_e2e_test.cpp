@@ -146,9 +146,10 @@ TEST(Utf8Host, TheWelcomeArrivesAsUtf8AndTypingIsRead) {
     EXPECT_NE(caller.got.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box \xE2\x96\xA0\r\n"),
               std::string::npos)
         << caller.got;
-    // 0xFF is a no-break space in UTF-8: nothing for telnet to double.
+    // 0xFF is a no-break space in UTF-8: nothing for telnet to double. (The
+    // telnet options the door opens with come before the screen.)
     EXPECT_NE(caller.got.find("marks \xC2\xA0 here"), std::string::npos) << caller.got;
-    EXPECT_EQ(caller.got.find('\xFF'), std::string::npos);
+    EXPECT_EQ(caller.got.find('\xFF', caller.got.find("\xE2\x95\x94")), std::string::npos);
     // The euro sign has no CP437 glyph: it is one '?', which the any-key
     // prompt takes (its three raw bytes would not end it).
     caller.send("\xE2\x82\xAC");

@@ -106,6 +106,7 @@ class SimMachine : public pc::Machine {
     size_t key_index_ = 0;
     void (*hangup_hook_)() = nullptr;
     bool hangup_pending_ = false;
+    bool line_opened_ = false;
     Watch caller_watch_;
     Watch local_watch_;
 };
