@@ -21,6 +21,8 @@ class TelnetOptions {
     // Whether the option is in force on the door's side (us) or the client's.
     bool door_does(uint8_t option) const { return us_[option] == state::yes; }
     bool client_does(uint8_t option) const { return him_[option] == state::yes; }
+    // The door asked for the option on its side and the client said no.
+    bool door_refused(uint8_t option) const { return us_[option] == state::no; }
 
   private:
     enum class state : uint8_t { no, yes, want_no, want_yes };

@@ -67,6 +67,10 @@ int16_t com_getc() {
     return int16_t(byte);
 }
 
+int16_t com_caller_echoes() {
+    return com_state.port_open && com_state.line->caller_echoes() ? 1 : 0;
+}
+
 int16_t com_rx_empty() {
     return rx_ring_empty() ? 1 : 0;
 }

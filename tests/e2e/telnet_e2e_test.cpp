@@ -40,6 +40,32 @@ TEST_P(TelnetOnEveryLine, OpensWithTheOptionsAndAnswersTheClient) {
     EXPECT_TRUE(caller->take_until(e2e::SCREEN_ONE_START, got));
 }
 
+// A client that refuses the door's echo echoes the typing itself: the
+// door then sends no echo of its own, so nothing shows twice.
+TEST(TelnetEcho, AClientThatRefusesTheEchoIsNotEchoedTwice) {
+    for (bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "client refuses the echo" : "client takes the echo");
+        e2e::Node node;
+        node.write("TAVMER.CNF",
+                   "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n3\r\nLIST\r\n0\r\n0\r\n");
+        node.write("LIST", "ONE TWO THREE\r\n");
+        node.write("tavlist", "the menu\r\n");
+        node.write("TWO", "screen two\r\n");
+        auto caller = e2e::call_on(node, caller_line::socketpair, {"--telnet"});
+        ASSERT_TRUE(caller);
+        std::string got;
+        ASSERT_TRUE(caller->take_until(e2e::ANY_KEY_PROMPT, got)) << caller->door->stderr_text();
+        caller->send((refuses ? std::string("\xFF\xFE\x01") : "") + caller->enter());
+        ASSERT_TRUE(caller->take_until("(1 - 3) ", got)) << got;
+        caller->send("2" + caller->enter());
+        // What follows the question up to its line end: the echo, if any.
+        ASSERT_TRUE(caller->take_until("\r\n", got)) << got;
+        std::string answer = got;
+        EXPECT_EQ(answer.find('2') != std::string::npos, !refuses) << answer;
+        EXPECT_TRUE(caller->take_until("screen two", got)) << got;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, TelnetOnEveryLine,
                          testing::Values(caller_line::socketpair, caller_line::stdio,
                                          caller_line::telnet),

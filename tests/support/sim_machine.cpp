@@ -68,6 +68,10 @@ bool SimLine::carrier() {
     return machine_.carrier_up();
 }
 
+bool SimLine::caller_echoes() {
+    return machine_.caller_echoes();
+}
+
 bool SimLine::clear_to_send() {
     return machine_.cts_up();
 }

@@ -114,6 +114,7 @@ void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver recei
         uint8_t data = bytes[i];
         if (!telnet_ || decoder_.feed(bytes[i], data, answers)) receiver(data);
     }
+    if (telnet_) caller_echoes_.store(decoder_.options().door_refused(TELNET_OPTION_ECHO));
     if (!answers.empty()) {
         std::lock_guard<std::mutex> hold(answers_mutex_);
         if (answers_.size() + answers.size() <= LINE_ANSWERS_MAX)

@@ -38,6 +38,7 @@ class FdLine : public pc::Line {
     bool set_speed(unsigned bits_per_second) override;
     bool carrier() override;
     bool clear_to_send() override;
+    bool caller_echoes() override { return caller_echoes_.load(); }
     void put(uint8_t byte) override;
     void flush() override;
     void close() override;
@@ -78,6 +79,8 @@ class FdLine : public pc::Line {
     std::thread receive_thread_;
     pc::TelnetDecoder decoder_;  // the receive thread's alone
     std::atomic<bool> peer_gone_{false};
+    // The client refused the door's echo: the receive thread's to set.
+    std::atomic<bool> caller_echoes_{false};
     std::atomic<bool> send_stuck_{false};
     std::mutex answers_mutex_;
     std::vector<uint8_t> answers_;  // telnet answers from the receive side
