@@ -89,6 +89,11 @@ CommandLine command_line_parse(int argc, const char* const* argv) {
     return result;
 }
 
+const char* command_line_short_usage() {
+    return "Usage: tavmer [OPTIONS] [CONFIG [ARGS...]]\n"
+           "Try 'tavmer --help' for the options, the files and the exit codes.\n";
+}
+
 const char* command_line_usage() {
     return "Usage: tavmer [OPTIONS] [CONFIG [ARGS...]]\n"
            "Shows a BBS node's screens to the caller that DOOR.SYS (or DOOR32.SYS)\n"
