@@ -57,14 +57,18 @@ test-asan: build-asan/Makefile
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
 # The optimised door alone; installing needs no test package. What was
-# installed is listed in build-release/install_manifest.txt, which
-# uninstall removes again.
+# installed is listed in build-release/install_manifest.txt (and the
+# DESTDIR it went under in build-release/install_destdir), which uninstall
+# removes again: under the DESTDIR given, else under the one recorded.
 install: build-release/Makefile
 	cmake --build build-release -j $(JOBS) --target tavmer
 	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)"
+	@printf '%s\n' "$(DESTDIR)" > build-release/install_destdir
 
 uninstall:
-	cmake -DMANIFEST=build-release/install_manifest.txt -P scripts/uninstall.cmake
+	dest="$(DESTDIR)"; [ -n "$$dest" ] || dest=$$(cat build-release/install_destdir 2>/dev/null); \
+	DESTDIR="$$dest" cmake -DMANIFEST=build-release/install_manifest.txt -P scripts/uninstall.cmake
+	@rm -f build-release/install_destdir
 
 pictures: build/tavmer
 	@./scripts/ensure-packages --for "the pictures" $(PICTURE_PACKAGES)

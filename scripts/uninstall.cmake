@@ -1,13 +1,15 @@
-# Removes what `cmake --install` installed, as its manifest lists it, and
-# then the directories of those files that are left empty (the door's doc
-# directory and its examples; never a directory that holds anything else).
-# Usage: cmake -DMANIFEST=build-release/install_manifest.txt -P uninstall.cmake
+# Removes what `cmake --install` installed, as its manifest lists it (under
+# DESTDIR from the environment, as the install was), and then the
+# directories of those files that are left empty (the door's doc directory
+# and its examples; never a directory that holds anything else).
+# Usage: DESTDIR=... cmake -DMANIFEST=build-release/install_manifest.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} not found: nothing was installed from this build")
 endif()
 file(STRINGS "${MANIFEST}" files)
 set(dirs "")
-foreach(path IN LISTS files)
+foreach(installed IN LISTS files)
+  set(path "$ENV{DESTDIR}${installed}")
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing ${path}")
     file(REMOVE "${path}")
