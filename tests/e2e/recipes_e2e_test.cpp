@@ -281,6 +281,10 @@ struct SocketSample {
     std::vector<std::string> (*command)(const std::string& path);
 };
 
+void PrintTo(const SocketSample& sample, std::ostream* out) {
+    *out << sample.file;
+}
+
 std::vector<std::string> inetd_command(const std::string& path) {
     std::vector<std::string> fields = words_of(first_entry(path));
     if (fields.size() < 7) return {};
