@@ -1,43 +1,59 @@
 # Top-level entry points. `make` builds build/tavmer, `make test` runs every
-# test in the plain and the sanitizer build, `make demo` runs the demo node.
+# test in the plain and the sanitizer build, `make demo` runs the demo node,
+# `make install` puts the optimised door, its man page, docs and examples
+# under PREFIX (in DESTDIR when given), `make pictures` re-makes the README's
+# pictures from a real run.
 
-PACKAGES := g++ cmake make libgtest-dev libncurses-dev tmux
+# The door needs a compiler, CMake and ncursesw; the tests add GoogleTest,
+# tmux (the sysop's terminal in the end-to-end tests) and groff (the man
+# page's check).
+BUILD_PACKAGES := g++ cmake make libncurses-dev
+TEST_PACKAGES := libgtest-dev tmux groff-base
+PICTURE_PACKAGES := tmux python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The fuzz programs are built with clang and libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 5
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TYPE ?= Debug
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote release clean format
+.PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
+	release install uninstall pictures clean format
 
 all: build/tavmer
 
 deps:
-	@./scripts/ensure-packages $(PACKAGES)
+	@./scripts/ensure-packages --for "building the door" $(BUILD_PACKAGES)
+
+deps-test: deps
+	@./scripts/ensure-packages --for "the tests" $(TEST_PACKAGES)
 
 build/Makefile: CMakeLists.txt | deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-build-asan/Makefile: CMakeLists.txt | deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVMER_SANITIZE=ON
+build-asan/Makefile: CMakeLists.txt | deps-test
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVMER_SANITIZE=ON -DTAVMER_TESTS=ON
 
 build-release/Makefile: CMakeLists.txt | deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 
 build/tavmer: build/Makefile FORCE
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target tavmer
 
 # The optimised build of everything, tests included, and its tests.
-release: build-release/Makefile
+release: build-release/Makefile deps-test
+	cmake -S . -B build-release -DTAVMER_TESTS=ON
 	cmake --build build-release -j $(JOBS)
 	cd build-release && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan fuzz-test
 
-build-fuzz/Makefile: CMakeLists.txt | deps
-	@./scripts/ensure-packages $(FUZZ_PACKAGES)
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVMER_FUZZ=ON
+build-fuzz/Makefile: CMakeLists.txt | deps-test
+	@./scripts/ensure-packages --for "the fuzz programs" $(FUZZ_PACKAGES)
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTAVMER_FUZZ=ON -DTAVMER_TESTS=ON
 
 fuzz: build-fuzz/Makefile
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
@@ -50,13 +66,33 @@ fuzz-test: fuzz
 fuzz-long: fuzz
 	./scripts/run-fuzz build-fuzz $(FUZZ_LONG_SECONDS)
 
-test-plain: build/Makefile
+# A build first made without GoogleTest is told to build the tests now.
+test-plain: build/Makefile deps-test
+	cmake -S . -B build -DTAVMER_TESTS=ON
 	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan/Makefile
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
+# The optimised door alone; installing needs no test package. What was
+# installed is listed in build-release/install_manifest.txt (and the
+# DESTDIR it went under in build-release/install_destdir), which uninstall
+# removes again: under the DESTDIR given, else under the one recorded.
+install: build-release/Makefile
+	cmake --build build-release -j $(JOBS) --target tavmer
+	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)"
+	@printf '%s\n' "$(DESTDIR)" > build-release/install_destdir
+
+uninstall:
+	dest="$(DESTDIR)"; [ -n "$$dest" ] || dest=$$(cat build-release/install_destdir 2>/dev/null); \
+	DESTDIR="$$dest" cmake -DMANIFEST=build-release/install_manifest.txt -P scripts/uninstall.cmake
+	@rm -f build-release/install_destdir
+
+pictures: build/tavmer
+	@./scripts/ensure-packages --for "the pictures" $(PICTURE_PACKAGES)
+	./scripts/pictures/make_pictures build/tavmer docs/pictures
 
 # The demo runs on a copy of demo/, so the credit file and the node stay
 # as committed.

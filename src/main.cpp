@@ -25,7 +25,7 @@ namespace {
 constexpr int USAGE_EXIT_CODE = 2;
 
 int main_usage_error(const std::string& error) {
-    fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_usage());
+    fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_short_usage());
     return USAGE_EXIT_CODE;
 }
 

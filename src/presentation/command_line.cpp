@@ -50,7 +50,7 @@ int command_line_value(CommandLine& result, int argc, const char* const* argv, i
 // Takes the option at argv[i]; returns the index of its last argument.
 int command_line_option(CommandLine& result, int argc, const char* const* argv, int i) {
     std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
         result.action = command_action::help;
     } else if (arg == "--version") {
         result.action = command_action::version;
@@ -92,17 +92,23 @@ CommandLine command_line_parse(int argc, const char* const* argv) {
     return result;
 }
 
+const char* command_line_short_usage() {
+    return "Usage: tavmer [OPTIONS] [CONFIG [ARGS...]]\n"
+           "Try 'tavmer --help' for the options, the files and the exit codes.\n";
+}
+
 const char* command_line_usage() {
     return "Usage: tavmer [OPTIONS] [CONFIG [ARGS...]]\n"
            "Shows a BBS node's screens to the caller that DOOR.SYS (or DOOR32.SYS)\n"
-           "describes. CONFIG is the door's configuration file (default TAVMER.CNF);\n"
-           "the ARGS behind it are ignored. Options come before CONFIG.\n"
+           "describes, and gives the sysop a view of the call with hotkeys.\n"
+           "CONFIG is the door's configuration file (default ./TAVMER.CNF); the ARGS\n"
+           "behind it are ignored. Options come before CONFIG.\n"
            "\n"
            "Options:\n"
            "  --line=LINE     the caller's line, instead of the serial port that\n"
            "                  DOOR.SYS names (COMn is /dev/ttyS<n-1>) or the handle\n"
            "                  in DOOR32.SYS:\n"
-           "                    /dev/...            a serial device\n"
+           "                    /dev/...            a serial device (raw 8N1, DCD, CTS)\n"
            "                    stdio               standard input and output\n"
            "                    fd:N                an inherited descriptor (socket, pty, tty)\n"
            "                    listen:[HOST:]PORT  wait for one telnet caller on HOST\n"
@@ -118,12 +124,31 @@ const char* command_line_usage() {
            "                  without a terminal (PATH is its drop directory or the\n"
            "                  tavmer.sock in it): its keys, chat and shell; Ctrl-]\n"
            "                  detaches and leaves the door running\n"
-           "  --help          show this help and exit\n"
+           "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"
            "  --              end of the options\n"
+           "\n"
+           "Where the files are looked for:\n"
+           "  CONFIG          as given, else TAVMER.CNF in the current directory\n"
+           "  drop file       the file --drop names; else DOOR.SYS, then DOOR32.SYS, in\n"
+           "                  the directory --drop names or configuration line 1 does\n"
+           "  QELDOS.DAT      beside the drop file (the caller's time credit)\n"
+           "  list, screens   the list file of configuration line 7, welcome, tavlist\n"
+           "                  and the screens the list names: in the current directory\n"
+           "                  unless the name holds a path; NAMEG for an ANSI caller\n"
+           "  Names are matched without regard to case.\n"
+           "\n"
+           "Exit codes:\n"
+           "  0    normal end, time limit, four minutes without an answer, sysop's F8\n"
+           "  1    the configuration, the drop file or the caller's line cannot be\n"
+           "       opened, or DOOR32.SYS holds a bad value\n"
+           "  2    a bad command-line option\n"
+           "  157  the carrier was lost, or the host hung up (SIGHUP, SIGTERM, SIGINT)\n"
+           "  255  the list file is missing or cannot be opened\n"
            "\n"
            "Examples:\n"
            "  tavmer --drop=/bbs/node3 --line=fd:3 --telnet /bbs/doors/tavmer/TAVMER.CNF\n"
            "  tavmer --drop=/bbs/node3/door32.sys --charset=utf8 TAVMER.CNF\n"
-           "  tavmer --line=stdio --log=/var/log/tavmer.log TAVMER.CNF\n";
+           "  tavmer --line=stdio --log=/var/log/tavmer.log TAVMER.CNF\n"
+           "See tavmer(1), and hosts.md in share/doc/tavmer for each kind of host.\n";
 }

@@ -30,4 +30,7 @@ struct CommandLine {
 };
 
 CommandLine command_line_parse(int argc, const char* const* argv);
+// The whole help, for --help.
 const char* command_line_usage();
+// Two lines for standard error after a bad option.
+const char* command_line_short_usage();

@@ -79,6 +79,8 @@ struct StopCase {
 TEST(CommandLine, HelpVersionAndErrors) {
     const StopCase cases[] = {
         {{"tavmer", "--help"}, command_action::help, ""},
+        {{"tavmer", "-h"}, command_action::help, ""},
+        {{"tavmer", "--", "-h"}, command_action::run, ""},
         {{"tavmer", "--version", "X.CNF"}, command_action::version, ""},
         {{"tavmer", "--line=stdio", "--help"}, command_action::help, ""},
         {{"tavmer", "--bogus"}, command_action::error, "unknown option '--bogus'"},
