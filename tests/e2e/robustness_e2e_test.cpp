@@ -3,6 +3,7 @@
 // drive, a line that will not open with nobody watching the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_pane.h"
@@ -140,6 +142,52 @@ TEST(SysopTerminal, APasteIntoChatLosesNothing) {
     for (int word = 101; word <= 140; ++word)
         EXPECT_TRUE(contains(pane.text(), "w" + std::to_string(word))) << word << pane.text();
     pane.send_keys("Escape");
+}
+
+}  // namespace
+
+namespace {
+
+// A caller typing through the last second of a one-minute call, with a
+// screen length of 0: the time runs out while a key waits, and the
+// farewell's line ends, which look for keys, must not begin the ending
+// again (that once recursed until the stack overflowed).
+TEST(Ending, ACallerTypingAsTheTimeRunsOutGetsTheFarewellOnce) {
+    e2e::Node node;
+    node.write("TAVMER.CNF", "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n3\r\nLIST\r\n0\r\n0\r\n");
+    std::string door_sys = read_file(node.dir() + "/drop/DOOR.SYS");
+    std::vector<std::string> lines;
+    std::istringstream in(door_sys);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    lines[18] = "1\r";  // minutes left
+    lines[20] = "0\r";  // screen length
+    std::string edited;
+    for (const std::string& line : lines)
+        edited += line + "\n";
+    node.write("drop/DOOR.SYS", edited);
+    node.write("LIST", "screen1 screen1 screen1\r\n");
+    node.write("tavlist", "the menu\r\n");
+
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    e2e::Door door(node, {"--line=fd:3"}, {{3, pair[1]}});
+    close(pair[1]);
+    std::string got;
+    ASSERT_TRUE(e2e::read_until(pair[0], got, "To Continue", DOOR_WAIT)) << got;
+    e2e::write_all(pair[0], " ");
+    ASSERT_TRUE(e2e::read_until(pair[0], got, "(1 - 3) ", DOOR_WAIT)) << got;
+    // Letters fill no field: the door keeps polling, and each one waits.
+    auto until = std::chrono::steady_clock::now() + 75s;
+    while (std::chrono::steady_clock::now() < until &&
+           got.find("Returning to Line Test BBS.") == std::string::npos) {
+        e2e::write_all(pair[0], "a");
+        got += e2e::read_for(pair[0], 20ms);
+    }
+    EXPECT_EQ(door.wait_exit(DOOR_WAIT), 0) << got;
+    EXPECT_EQ(e2e::count_of(got, "Your Time Has Expired!"), 1) << got;
+    EXPECT_EQ(e2e::count_of(got, "Returning to Line Test BBS."), 1) << got;
+    close(pair[0]);
 }
 
 }  // namespace
