@@ -177,11 +177,12 @@ TEST(Ending, ACallerTypingAsTheTimeRunsOutGetsTheFarewellOnce) {
     ASSERT_TRUE(e2e::read_until(pair[0], got, "To Continue", DOOR_WAIT)) << got;
     e2e::write_all(pair[0], " ");
     ASSERT_TRUE(e2e::read_until(pair[0], got, "(1 - 3) ", DOOR_WAIT)) << got;
-    // Letters fill no field: the door keeps polling, and each one waits.
+    // Letters in bursts fill no field: the door keeps polling, and when the
+    // minute is up some of them are still waiting.
     auto until = std::chrono::steady_clock::now() + 75s;
     while (std::chrono::steady_clock::now() < until &&
            got.find("Returning to Line Test BBS.") == std::string::npos) {
-        e2e::write_all(pair[0], "a");
+        e2e::write_all(pair[0], std::string(20, 'a'));
         got += e2e::read_for(pair[0], 20ms);
     }
     EXPECT_EQ(door.wait_exit(DOOR_WAIT), 0) << got;
