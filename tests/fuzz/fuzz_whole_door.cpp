@@ -24,17 +24,6 @@ constexpr uint8_t HOTKEY_SCANS[] = {pc::SCAN_F1,   pc::SCAN_F5,   pc::SCAN_F8,  
 constexpr int MAX_STEPS = 64;
 constexpr double HANG_UP_AFTER_SECONDS = 3600;
 
-std::string numbered_lines(const std::string& what, int count) {
-    std::string text;
-    for (int i = 1; i <= count; ++i)
-        text += what + " line " + std::to_string(i) + "\r\n";
-    return text;
-}
-
-int quiet_shell() {
-    return 0;
-}
-
 Node call_node(uint8_t minutes, uint8_t screen_lines) {
     Node node = node_with({}, DoorSys()
                                   .set(19, std::to_string(minutes % 60 + 1))

@@ -19,17 +19,6 @@ constexpr int SWEEP_POINTS = 48;
 // More than any one text the door sends with a single carrier test.
 constexpr size_t LONGEST_TEXT = 160;
 
-std::string numbered_lines(const std::string& what, int count) {
-    std::string text;
-    for (int i = 1; i <= count; ++i)
-        text += what + " line " + std::to_string(i) + "\r\n";
-    return text;
-}
-
-int quiet_shell() {
-    return 0;
-}
-
 // A call that meets every kind of wait: a MORE prompt, the any-key pause,
 // chat, the shell, the closing and the farewell's pauses.
 Node call_node(const DoorSys& door_sys = {}) {

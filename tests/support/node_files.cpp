@@ -89,3 +89,14 @@ Node node_with(const ConfigFields& config, const DoorSys& door_sys) {
     node.door_sys(door_sys.text(), config.drop_dir);
     return node;
 }
+
+std::string numbered_lines(const std::string& what, int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += what + " line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+int quiet_shell() {
+    return 0;
+}

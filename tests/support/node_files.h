@@ -39,6 +39,11 @@ class DoorSys {
     std::vector<std::string> lines_;
 };
 
+// "WHAT line 1\r\n" to "WHAT line COUNT\r\n": a screen of known lines.
+std::string numbered_lines(const std::string& what, int count);
+// A shell stand-in that returns at once.
+int quiet_shell();
+
 // A node with the configuration and DOOR.SYS in the configured drop
 // directory; screens and the list are the test's to add.
 Node node_with(const ConfigFields& config = {}, const DoorSys& door_sys = {});
