@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 5
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TYPE ?= Debug
 
-.PHONY: all deps test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote release clean format
+.PHONY: all deps test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote release bench bench-build clean format
 
 all: build/tavmer
 
@@ -34,6 +34,19 @@ release: build-release/Makefile
 	cd build-release && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan fuzz-test
+
+# Benchmarks of the optimised build: the whole door on real lines (one
+# table) and the console's micro-benchmarks. Never part of `make test`;
+# CI may run bench-build, but figures come only from a quiet machine.
+BENCH_PACKAGES := libbenchmark-dev
+bench-build: build-release/Makefile
+	@./scripts/ensure-packages $(BENCH_PACKAGES)
+	cmake -S . -B build-release
+	cmake --build build-release -j $(JOBS) --target tavmer tavmer_bench
+
+bench: bench-build
+	python3 bench/door_bench.py --binary build-release/tavmer $(BENCH_ARGS)
+	./build-release/tavmer_bench --benchmark_min_time=0.2
 
 build-fuzz/Makefile: CMakeLists.txt | deps
 	@./scripts/ensure-packages $(FUZZ_PACKAGES)
