@@ -4,6 +4,7 @@
 #include "pc/video.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/ascii.h"
 #include "pc/screen.h"
@@ -26,13 +27,24 @@ Window video_window(const VideoRegs& regs) {
 }
 
 void video_blank_row(Screen& s, int row, const Window& w, uint8_t fill) {
-    for (int col = w.left; col <= w.right; ++col)
-        s.cells[row][col] = Cell{' ', fill};
+    std::fill(&s.cells[row][w.left], &s.cells[row][w.right] + 1, Cell{' ', fill});
 }
 
-void video_copy_row(Screen& s, int to, int from, const Window& w) {
-    for (int col = w.left; col <= w.right; ++col)
-        s.cells[to][col] = s.cells[from][col];
+// Moves `count` rows of the window from row `from` to row `to` in one go:
+// a full-width window is one block of memory, a narrower one a block per
+// row. The ranges may overlap.
+void video_move_rows(Screen& s, int to, int from, int count, const Window& w) {
+    if (count <= 0) return;
+    int width = w.right - w.left + 1;
+    if (width == SCREEN_COLS) {
+        std::memmove(&s.cells[to][0], &s.cells[from][0], sizeof(Cell) * SCREEN_COLS * count);
+        return;
+    }
+    bool upward = to < from;
+    for (int i = 0; i < count; ++i) {
+        int k = upward ? i : count - 1 - i;
+        std::memmove(&s.cells[to + k][w.left], &s.cells[from + k][w.left], sizeof(Cell) * width);
+    }
 }
 
 // Scrolls the window by `lines` rows; up when `up`, else down. A count of
@@ -43,14 +55,13 @@ void video_scroll(Screen& s, const VideoRegs& regs, bool up) {
     int height = w.bottom - w.top + 1;
     int lines = regs.al;
     if (lines == 0 || lines > height) lines = height;
+    int kept = height - lines;
     if (up) {
-        for (int row = w.top; row <= w.bottom - lines; ++row)
-            video_copy_row(s, row, row + lines, w);
+        video_move_rows(s, w.top, w.top + lines, kept, w);
         for (int row = w.bottom - lines + 1; row <= w.bottom; ++row)
             video_blank_row(s, row, w, regs.bh);
     } else {
-        for (int row = w.bottom; row >= w.top + lines; --row)
-            video_copy_row(s, row, row - lines, w);
+        video_move_rows(s, w.top + lines, w.top, kept, w);
         for (int row = w.top; row < w.top + lines; ++row)
             video_blank_row(s, row, w, regs.bh);
     }
