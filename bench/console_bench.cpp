@@ -29,8 +29,9 @@ std::string bench_screen_text() {
                 text += "\x1b[s\x1b[5Cjumps over\x1b[u\x1b[0;36m\r\n";
                 break;
             default:
-                text += "\x1b[1;31mthe quick brown fox jumps over the lazy dog, "
-                        "the quick brown fox jumps over\r\n";
+                text +=
+                    "\x1b[1;31mthe quick brown fox jumps over the lazy dog, "
+                    "the quick brown fox jumps over\r\n";
         }
     }
     return text;

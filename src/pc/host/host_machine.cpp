@@ -29,6 +29,12 @@ constexpr uint64_t TIMER_DIVISOR = 65536;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
 // While the door is busy the view is redrawn this often, not at every poll.
 constexpr uint64_t VIEW_REFRESH_NS = 30000000;
+// A screen file polls for keys at every byte. The clock is read at every
+// few polls (microseconds apart while the door writes) and the sysop's
+// terminal at most once a millisecond, so a local key still counts within
+// a millisecond and a byte costs no system call.
+constexpr unsigned POLLS_PER_CLOCK_READ = 16;
+constexpr uint64_t KEY_READ_NS = 1000000;
 constexpr int SERIAL_PORT_COUNT = 4;
 
 using wide = unsigned __int128;  // a day of nanoseconds times 1193180 needs more than 64 bits
@@ -176,8 +182,13 @@ void HostMachine::idle() {
 void HostMachine::poll() {
     check_hangup();
     if (!view_active() && !attach_serving()) return;
-    if (view_active()) view_read_keys();
+    if (++polls_unlooked_ < POLLS_PER_CLOCK_READ) return;
+    polls_unlooked_ = 0;
     uint64_t now = nanoseconds_since_start();
+    if (view_active() && now - last_key_read_ns_ >= KEY_READ_NS) {
+        view_read_keys();
+        last_key_read_ns_ = now;
+    }
     if (now - last_refresh_ns_ < VIEW_REFRESH_NS) return;
     // The attached sysop's socket is looked at as often as the views are
     // drawn, not at every line end of a screen.

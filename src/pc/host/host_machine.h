@@ -58,6 +58,8 @@ class HostMachine : public pc::Machine {
     bool hangup_handled_ = false;
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
+    uint64_t last_key_read_ns_ = 0;
+    unsigned polls_unlooked_ = 0;
     std::string deferred_stdout_;
     std::string deferred_stderr_;
 };
