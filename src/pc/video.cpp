@@ -79,6 +79,18 @@ void video_repeat(Screen& s, const VideoRegs& regs, bool with_attr) {
     }
 }
 
+void video_run(Screen& s, const VideoRegs& regs) {
+    int row = std::min<int>(regs.dh, SCREEN_LAST_ROW);
+    int col = std::min<int>(regs.dl, SCREEN_LAST_COL);
+    int count = std::min<int>(regs.cx(), SCREEN_COLS - col);
+    if (regs.text == nullptr || count <= 0) return;
+    Cell* cell = &s.cells[row][col];
+    for (int i = 0; i < count; ++i)
+        cell[i] = Cell{regs.text[i], regs.bl};
+    s.cursor_row = row;
+    s.cursor_col = std::min(col + count, SCREEN_LAST_COL);
+}
+
 // A line feed on the bottom row scrolls the whole screen, filling the new
 // row with the attribute found under the cursor.
 void video_line_feed(Screen& s) {
@@ -141,6 +153,7 @@ void video_scroll_call(video_function function, int lines, uint8_t fill, int top
 }  // namespace
 
 void video_call(VideoRegs& regs) {
+    screen_settle();
     video_handler handler = current_handler ? current_handler : video_bios;
     handler(regs);
 }
@@ -150,6 +163,7 @@ video_handler video_get_handler() {
 }
 
 void video_set_handler(video_handler handler) {
+    screen_settle();
     current_handler = handler;
 }
 
@@ -192,6 +206,9 @@ void video_bios(VideoRegs& regs) {
             break;
         case VIDEO_TELETYPE:
             if (page0) video_teletype_byte(s, regs.al);
+            break;
+        case VIDEO_WRITE_RUN:
+            if (page0) video_run(s, regs);
             break;
         case VIDEO_READ_MODE:
             regs.al = VIDEO_MODE_COLOR_TEXT;
@@ -265,6 +282,18 @@ void video_write_char(uint8_t ch, int count) {
 void video_teletype(uint8_t ch) {
     VideoRegs regs = video_request(VIDEO_TELETYPE);
     regs.al = ch;
+    video_call(regs);
+}
+
+void video_write_run(const uint8_t* text, int count, uint8_t attr, int row, int col) {
+    if (count <= 0) return;
+    VideoRegs regs = video_request(VIDEO_WRITE_RUN);
+    regs.al = 1;
+    regs.bl = attr;
+    regs.set_cx(uint16_t(std::min(count, int(SCREEN_COLS))));
+    regs.dh = video_clamp_byte(row);
+    regs.dl = video_clamp_byte(col);
+    regs.text = text;
     video_call(regs);
 }
 
