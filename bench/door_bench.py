@@ -25,7 +25,6 @@ import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
 
 ANY_KEY = b"Press [Any Key] To Continue "
@@ -112,18 +111,14 @@ class Door:
                                      cwd=node.dir, pass_fds=[door_end.fileno()], env=env,
                                      **stdio)
         door_end.close()
+        self.drainer = None
         if view:
             os.close(slave)
-            self.drainer = threading.Thread(target=self._drain, daemon=True)
-            self.drainer.start()
-
-    def _drain(self):
-        while True:
-            try:
-                if not os.read(self.master, 65536):
-                    return
-            except OSError:
-                return
+            # A process of its own reads the terminal, as the sysop's
+            # terminal emulator would, out of this interpreter's way.
+            self.drainer = subprocess.Popen(["cat"], stdin=self.master,
+                                            stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
 
     def read_until(self, needle, limit=120.0, start=0):
         """Reads the caller's side until needle shows after start; returns
@@ -191,10 +186,9 @@ class Door:
         self.proc.returncode = os.waitstatus_to_exitcode(status)
         self.caller.close()
         if self.master is not None:
-            try:
-                os.close(self.master)
-            except OSError:
-                pass
+            os.close(self.master)
+            self.drainer.kill()
+            self.drainer.wait()
         return usage
 
     def kill(self):
