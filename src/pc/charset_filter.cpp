@@ -1,6 +1,7 @@
 // CP437 to UTF-8 on the way to the caller, escape sequences left alone.
 #include "pc/charset_filter.h"
 
+#include "pc/ansi_sequence.h"
 #include "pc/ascii.h"
 #include "pc/cp437.h"
 
@@ -8,12 +9,8 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t ESC_CSI = '[';
-// A control sequence's parameters and intermediates; its final byte lies
-// in 40h-7Eh.
-constexpr uint8_t CSI_FIRST_FINAL = 0x40;
-constexpr uint8_t CSI_LAST_FINAL = 0x7E;
-constexpr uint8_t CSI_FIRST_INNER = 0x20;
+constexpr uint8_t FIRST_PRINTABLE = 0x20;
+constexpr uint8_t LAST_PRINTABLE = 0x7E;
 
 bool charset_acted_on(uint8_t byte) {
     switch (byte) {
@@ -50,36 +47,21 @@ size_t utf8_put(char32_t code_point, uint8_t out[CHARSET_OUT_MAX]) {
 }  // namespace
 
 size_t Utf8Encoder::glyph(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]) {
-    if (byte == ASCII_ESC) state_ = state::escape;
-    if (charset_acted_on(byte) || (byte >= 0x20 && byte < 0x7F)) {
+    if (charset_acted_on(byte) || (byte >= FIRST_PRINTABLE && byte <= LAST_PRINTABLE)) {
         out[0] = byte;
         return 1;
     }
     return utf8_put(cp437_to_unicode(byte), out);
 }
 
+// A sequence ends where the console ends it; its printable bytes go out
+// as they are, and any other byte in it (a high byte after ESC, say) is
+// still a glyph to a UTF-8 terminal.
 size_t Utf8Encoder::feed(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]) {
-    switch (state_) {
-        case state::escape:
-            // ESC [ opens a control sequence; any other byte ends a
-            // two-byte one. A high byte is no part of a sequence at all.
-            if (byte >= CSI_FIRST_INNER && byte <= CSI_LAST_FINAL) {
-                state_ = byte == ESC_CSI ? state::sequence : state::text;
-                out[0] = byte;
-                return 1;
-            }
-            state_ = state::text;
-            return glyph(byte, out);
-        case state::sequence:
-            if (byte >= CSI_FIRST_INNER && byte <= CSI_LAST_FINAL) {
-                if (byte >= CSI_FIRST_FINAL) state_ = state::text;
-                out[0] = byte;
-                return 1;
-            }
-            state_ = state::text;
-            return glyph(byte, out);
-        case state::text:
-            break;
+    bool in_sequence = scan_.in_sequence(byte);
+    if (in_sequence && byte >= FIRST_PRINTABLE && byte <= LAST_PRINTABLE) {
+        out[0] = byte;
+        return 1;
     }
     return glyph(byte, out);
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/ansi_sequence.h"
+
 namespace pc {
 
 // Room for one byte's output: a glyph takes at most three UTF-8 bytes.
@@ -20,14 +22,9 @@ class Utf8Encoder {
     size_t feed(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]);
 
   private:
-    enum class state : uint8_t {
-        text,      // bytes are glyphs
-        escape,    // after ESC: the byte that says what sequence it is
-        sequence,  // inside ESC [ ...: parameters up to the final byte
-    };
     size_t glyph(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]);
 
-    state state_ = state::text;
+    SequenceScan scan_;
 };
 
 }  // namespace pc

@@ -31,6 +31,7 @@ class CharsetLine : public Line {
     // One byte of the door's may be three on the line: the device's buffer
     // sends itself when full, so the device's answer holds for all three.
     bool clear_to_send() override { return device_->clear_to_send(); }
+    bool caller_echoes() override { return device_->caller_echoes(); }
     void put(uint8_t byte) override {
         uint8_t out[CHARSET_OUT_MAX];
         size_t count = encoder_.feed(byte, out);

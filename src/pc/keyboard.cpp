@@ -52,6 +52,7 @@ bool kbd_take(Key& key) {
     key = ring.keys[ring.head];
     ring.head = (ring.head + 1) % KEYBOARD_QUEUE_SIZE;
     --ring.count;
+    if (ring.count > 0) input_note_more_waiting();
     return true;
 }
 

@@ -25,6 +25,10 @@ class Line {
     virtual bool carrier() = 0;
     // Clear to send: a byte may be queued now.
     virtual bool clear_to_send() = 0;
+    // The caller's own terminal shows what the caller types (a telnet
+    // client that refused the door's echo): an echo from the door would
+    // show it twice.
+    virtual bool caller_echoes() { return false; }
     // Queues one byte for sending.
     virtual void put(uint8_t byte) = 0;
     // Sends what is queued.

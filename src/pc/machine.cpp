@@ -12,6 +12,8 @@ namespace pc {
 namespace {
 
 Machine* installed = nullptr;
+bool pause_under_way = false;
+bool more_input_waiting = false;
 
 }  // namespace
 
@@ -41,6 +43,8 @@ void Machine::write_stderr(std::string_view bytes) {
 // wrapping past a 16-bit boundary is just another change.
 void wait_ticks(unsigned n) {
     Machine& m = machine();
+    bool outer = !pause_under_way;
+    pause_under_way = true;
     uint16_t last = uint16_t(m.tick_count());
     unsigned seen = 0;
     while (seen < n) {
@@ -51,6 +55,21 @@ void wait_ticks(unsigned n) {
             ++seen;
         }
     }
+    if (outer) pause_under_way = false;
+}
+
+bool pausing() {
+    return pause_under_way;
+}
+
+void input_note_more_waiting() {
+    more_input_waiting = true;
+}
+
+bool input_take_more_waiting() {
+    bool was = more_input_waiting;
+    more_input_waiting = false;
+    return was;
 }
 
 }  // namespace pc

@@ -55,6 +55,14 @@ class Machine {
     // Ctrl-C and Ctrl-Break at the sysop's keyboard do nothing while set.
     virtual void set_break_ignored(bool ignored) = 0;
 
+    // The door will not serve its port (outside the port table, an IRQ it
+    // cannot use): the host is told which and why, as for a line that
+    // will not open.
+    virtual void line_refused(int port_index, const std::string& reason) {
+        (void)port_index;
+        (void)reason;
+    }
+
     // The process's own standard output, before the console takes it over.
     virtual void write_stdout(std::string_view bytes) = 0;
     // The process's standard error, where the host logs what its doors say.
@@ -77,5 +85,15 @@ void install_machine(Machine* machine);
 
 // Waits for n changes of the tick count, sleeping in the machine's idle.
 void wait_ticks(unsigned n);
+// A timed pause is under way: a line that drops meanwhile is noticed at the
+// door's next transfer, so an ending already saying goodbye runs its course.
+bool pausing();
+
+// The door has just taken a byte or a key and more input waits behind it
+// (the receive ring, the keyboard queue): the next idle() must not sleep on
+// it. A loop that takes nothing sleeps as before, so no wait spins.
+void input_note_more_waiting();
+// For the machines: takes the note, true when one was left.
+bool input_take_more_waiting();
 
 }  // namespace pc

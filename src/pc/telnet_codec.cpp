@@ -1,6 +1,8 @@
 // Telnet's byte rules on the caller's line.
 #include "pc/telnet_codec.h"
 
+#include <iterator>
+
 namespace pc {
 
 void telnet_encode(uint8_t byte, std::vector<uint8_t>& out) {
@@ -20,7 +22,23 @@ bool TelnetDecoder::take_data(uint8_t byte, uint8_t& data) {
     return true;
 }
 
-bool TelnetDecoder::feed(uint8_t byte, uint8_t& data) {
+// The byte after an IAC that is no escaped 255.
+void TelnetDecoder::take_command(uint8_t byte, std::vector<uint8_t>& replies) {
+    if (byte >= TELNET_WILL) {
+        verb_ = byte;
+        state_ = state::option;
+    } else if (byte == TELNET_SB) {
+        state_ = state::sub;
+    } else {
+        // A two-byte command: NOP, GA, AYT ...; only AYT wants an answer.
+        if (byte == TELNET_AYT)
+            replies.insert(replies.end(), std::begin(TELNET_AYT_ANSWER),
+                           std::end(TELNET_AYT_ANSWER) - 1);
+        state_ = state::data;
+    }
+}
+
+bool TelnetDecoder::feed(uint8_t byte, uint8_t& data, std::vector<uint8_t>& replies) {
     switch (state_) {
         case state::data:
             return take_data(byte, data);
@@ -36,15 +54,10 @@ bool TelnetDecoder::feed(uint8_t byte, uint8_t& data) {
                 data = byte;
                 return true;
             }
-            if (byte >= TELNET_WILL) {
-                state_ = state::option;
-            } else if (byte == TELNET_SB) {
-                state_ = state::sub;
-            } else {
-                state_ = state::data;  // a two-byte command: NOP, GA, AYT ...
-            }
+            take_command(byte, replies);
             return false;
         case state::option:
+            options_.receive(verb_, byte, replies);
             state_ = state::data;
             return false;
         case state::sub:

@@ -1,9 +1,12 @@
 // Telnet's byte rules on the caller's line: IAC doubled on the way out;
-// commands, option talk and subnegotiations taken out on the way in.
+// commands, option talk and subnegotiations taken out on the way in, with
+// the answers they are due.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "pc/telnet_options.h"
 
 namespace pc {
 
@@ -13,19 +16,15 @@ constexpr uint8_t TELNET_DO = 253;
 constexpr uint8_t TELNET_WONT = 252;
 constexpr uint8_t TELNET_WILL = 251;
 constexpr uint8_t TELNET_SB = 250;
+constexpr uint8_t TELNET_AYT = 246;
 constexpr uint8_t TELNET_SE = 240;
 
 constexpr uint8_t TELNET_OPTION_BINARY = 0;
 constexpr uint8_t TELNET_OPTION_ECHO = 1;
 constexpr uint8_t TELNET_OPTION_SGA = 3;
 
-// What the door says first to a caller it accepted: the door echoes, nobody
-// sends go-aheads, and bytes are 8 bits both ways (screens are CP437).
-constexpr uint8_t TELNET_ACCEPT_NEGOTIATION[] = {
-    TELNET_IAC, TELNET_WILL, TELNET_OPTION_ECHO,   TELNET_IAC, TELNET_WILL, TELNET_OPTION_SGA,
-    TELNET_IAC, TELNET_DO,   TELNET_OPTION_SGA,    TELNET_IAC, TELNET_WILL, TELNET_OPTION_BINARY,
-    TELNET_IAC, TELNET_DO,   TELNET_OPTION_BINARY,
-};
+// The answer to "are you there": short, and visible on any terminal.
+constexpr char TELNET_AYT_ANSWER[] = "\r\n[Yes]\r\n";
 
 // Appends one data byte as it goes on the wire.
 void telnet_encode(uint8_t byte, std::vector<uint8_t>& out);
@@ -34,8 +33,12 @@ void telnet_encode(uint8_t byte, std::vector<uint8_t>& out);
 // time, so that a command split across reads is still recognised.
 class TelnetDecoder {
   public:
+    // The door's opening negotiation, appended to out.
+    void open(std::vector<uint8_t>& out) { options_.open(out); }
     // True when this byte completes a data byte for the door (in data).
-    bool feed(uint8_t byte, uint8_t& data);
+    // What the client must be told back is appended to replies.
+    bool feed(uint8_t byte, uint8_t& data, std::vector<uint8_t>& replies);
+    const TelnetOptions& options() const { return options_; }
 
   private:
     enum class state : uint8_t {
@@ -47,8 +50,11 @@ class TelnetDecoder {
         sub_command  // an IAC inside a subnegotiation
     };
     bool take_data(uint8_t byte, uint8_t& data);
+    void take_command(uint8_t byte, std::vector<uint8_t>& replies);
 
     state state_ = state::data;
+    uint8_t verb_ = 0;  // WILL, WONT, DO or DONT while its option is awaited
+    TelnetOptions options_;
 };
 
 }  // namespace pc

@@ -29,6 +29,8 @@ void com_putc(uint8_t c);
 void com_puts(const char* text);
 int16_t com_getc();
 int16_t com_rx_empty();
+// 1 when the caller's terminal shows the caller's typing itself.
+int16_t com_caller_echoes();
 int16_t com_peek();
 void carrier_check();
 // What the driver does once the carrier is gone: start-up installs the

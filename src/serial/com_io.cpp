@@ -61,7 +61,14 @@ void com_puts(const char* text) {
 int16_t com_getc() {
     if (!com_state.port_open) return -1;
     carrier_check();
-    return int16_t(rx_ring_take());
+    int byte = rx_ring_take();
+    // A NUL or any byte that is no key must not cost the bytes behind it a tick each.
+    if (!rx_ring_empty()) pc::input_note_more_waiting();
+    return int16_t(byte);
+}
+
+int16_t com_caller_echoes() {
+    return com_state.port_open && com_state.line->caller_echoes() ? 1 : 0;
 }
 
 int16_t com_rx_empty() {

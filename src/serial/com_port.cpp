@@ -1,5 +1,7 @@
 // Opening and closing the caller's port: the port table, the speed table
 // and the line settings.
+#include <string>
+
 #include "door/caller_info.h"
 #include "pc/charset_line.h"
 #include "pc/machine.h"
@@ -24,6 +26,14 @@ constexpr SpeedEntry SPEED_TABLE[] = {
 // interrupt controller only.
 bool irq_served(int16_t irq) {
     return irq >= 2 && irq <= 7;
+}
+
+// Why the port table refuses the port, for the host's log.
+std::string refusal_reason(int16_t port_index, int16_t irq) {
+    std::string port = "COM" + std::to_string(port_index + 1);
+    if (port_index < 0 || port_index > 3)
+        return port + " is not a port the door serves (COM1 to COM4)";
+    return port + " needs an IRQ from 2 to 7 in the configuration, not " + std::to_string(irq);
 }
 
 }  // namespace
@@ -62,6 +72,8 @@ int16_t com_open(uint16_t ring_size, int16_t irq, uint16_t base) {
     // whether the port is served.
     ComPort port;
     if (!com_port_lookup(caller_info.port_index, irq, base, port)) {
+        pc::machine().line_refused(caller_info.port_index,
+                                   refusal_reason(caller_info.port_index, irq));
         rx_ring_release();
         return 1;
     }

@@ -46,14 +46,19 @@ int16_t sysop_burst(int16_t last_key) {
     return last_key;
 }
 
+// Set while the caller's own bytes are written: they are echoes.
+bool writing_callers_typing = false;
+
 // The caller's bytes until the ring is empty; Ctrl-X ends at once.
 int16_t caller_burst(int16_t last_key) {
     put_color(ansi_bright_white);
+    writing_callers_typing = true;
     while (!com_rx_empty()) {
         last_key = com_getc();
         if (last_key == CTRL_X) break;
         if (last_key > 0) chat_put(uint8_t(last_key));
     }
+    writing_callers_typing = false;
     return last_key;
 }
 
@@ -67,7 +72,10 @@ void greet() {
 
 void write_char(uint8_t c) {
     pc::console_putc(c);
-    put_caller_char(c);
+    if (writing_callers_typing)
+        put_caller_echo(c);
+    else
+        put_caller_char(c);
 }
 
 }  // namespace

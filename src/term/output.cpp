@@ -54,6 +54,10 @@ void end_put_line(int bell, int new_line) {
 
 }  // namespace
 
+void put_caller_echo(uint8_t c) {
+    if (!com_caller_echoes()) put_caller_char(c);
+}
+
 void put_line(const char* text, int bell, int new_line) {
     put_both(text);
     end_put_line(bell, new_line);

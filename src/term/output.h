@@ -7,6 +7,9 @@
 void put_both(const char* text);
 // To the caller alone, and nothing when the caller is at the console.
 void put_caller_char(uint8_t c);
+// The echo of a character the caller typed: to the caller unless the
+// caller's terminal already shows it.
+void put_caller_echo(uint8_t c);
 // put_line's flags: a bell for the caller after the text, and a line end.
 constexpr int PUT_NO_BELL = 0;
 constexpr int PUT_BELL = 1;

@@ -29,7 +29,7 @@ bool ends_any_key(int16_t key) {
 // through the port.
 void echo_typed(char c) {
     pc::stdout_write(std::string_view(&c, 1));
-    put_caller_char(uint8_t(c));
+    put_caller_echo(uint8_t(c));
 }
 
 }  // namespace

@@ -96,6 +96,18 @@ TEST(HostileFiles, InputsThatCannotBeReadEndAsTheirFailure) {
     }
 }
 
+TEST(HostileFiles, ADoor32SysThatCannotBeReadEndsBeforeStart) {
+    for (input_kind kind : {input_kind::fifo, input_kind::directory, input_kind::endless}) {
+        SCOPED_TRACE(kind_name(kind));
+        Node node = with_input("drop/DOOR32.SYS", kind);
+        node.files.erase("drop/DOOR.SYS");
+        ScenarioResult r = run_door(node, Script());
+        expect_bounded_ending(r);
+        EXPECT_TRUE(ended_with(r, 1));
+        EXPECT_NE(r.std_out.find("Could Not Read DOOR32.SYS"), std::string::npos) << r.transcript();
+    }
+}
+
 TEST(HostileFiles, AScreenThatCannotBeReadIsSkipped) {
     for (input_kind kind : {input_kind::fifo, input_kind::directory, input_kind::endless}) {
         SCOPED_TRACE(kind_name(kind));

@@ -3,7 +3,9 @@
 // configuration through --drop at the same time, a UTF-8 caller, and the
 // call log they share.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,9 +146,10 @@ TEST(Utf8Host, TheWelcomeArrivesAsUtf8AndTypingIsRead) {
     EXPECT_NE(caller.got.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box \xE2\x96\xA0\r\n"),
               std::string::npos)
         << caller.got;
-    // 0xFF is a no-break space in UTF-8: nothing for telnet to double.
+    // 0xFF is a no-break space in UTF-8: nothing for telnet to double. (The
+    // telnet options the door opens with come before the screen.)
     EXPECT_NE(caller.got.find("marks \xC2\xA0 here"), std::string::npos) << caller.got;
-    EXPECT_EQ(caller.got.find('\xFF'), std::string::npos);
+    EXPECT_EQ(caller.got.find('\xFF', caller.got.find("\xE2\x95\x94")), std::string::npos);
     // The euro sign has no CP437 glyph: it is one '?', which the any-key
     // prompt takes (its three raw bytes would not end it).
     caller.send("\xE2\x82\xAC");
@@ -156,3 +159,23 @@ TEST(Utf8Host, TheWelcomeArrivesAsUtf8AndTypingIsRead) {
     ASSERT_TRUE(caller.until("Returning to Line Test BBS."));
     EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 0) << caller.door->stderr_text();
 }
+
+namespace {
+
+// A FIFO where the log should be neither holds the door in open() nor in
+// write(): the log is refused with one warning and the call goes on.
+TEST(CallLog, AFifoInPlaceOfTheLogIsRefusedAndTheCallGoesOn) {
+    e2e::Node node;
+    std::string log = node.dir() + "/calls.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    SocketCaller caller(node, {"--log=" + log, "--line=fd:3"}, 3);
+    ASSERT_TRUE(caller.until(ANY_KEY_PROMPT)) << caller.got;
+    EXPECT_TRUE(caller.door->stderr_until("calls.log", DOOR_WAIT)) << caller.door->stderr_text();
+    caller.send("x");
+    ASSERT_TRUE(caller.until(SCREEN_ONE_END));
+    // The host ends the call.
+    kill(caller.door->pid(), SIGTERM);
+    EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 157);
+}
+
+}  // namespace

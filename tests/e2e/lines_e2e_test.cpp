@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/e2e_caller.h"
 #include "e2e/e2e_support.h"
 
 namespace {
@@ -34,150 +35,35 @@ constexpr auto DOOR_WAIT = 15s;
 constexpr int LOST_CARRIER_STATUS = 157;  // -99 in the low 8 bits
 const std::string TELNET_ENTER("\r\0", 2);
 
-enum class line_kind { socketpair, pty, stdio, telnet };
-
-const char* line_name(line_kind kind) {
-    switch (kind) {
-        case line_kind::socketpair:
-            return "socketpair";
-        case line_kind::pty:
-            return "pty";
-        case line_kind::stdio:
-            return "stdio";
-        case line_kind::telnet:
-            return "telnet";
-    }
-    return "?";
-}
-
-// The test's end of the door's line.
-struct Caller {
-    std::unique_ptr<e2e::Door> door;
-    int from_door = -1;
-    int to_door = -1;
-
-    ~Caller() { hang_up(); }
-    void hang_up() {
-        if (to_door >= 0 && to_door != from_door) close(to_door);
-        if (from_door >= 0) close(from_door);
-        to_door = from_door = -1;
-    }
-    void send(const std::string& bytes) const { e2e::write_all(to_door, bytes); }
-    // What the door sent from the end of the last text taken up to and
-    // including this one.
-    bool take_until(const std::string& text, std::string& taken) {
-        bool found = e2e::read_until(from_door, received_, text, DOOR_WAIT, taken_end_);
-        size_t end = found ? received_.find(text, taken_end_) + text.size() : received_.size();
-        taken = received_.substr(taken_end_, end - taken_end_);
-        taken_end_ = end;
-        return found;
-    }
-
-  private:
-    std::string received_;
-    size_t taken_end_ = 0;
-};
+using e2e::Caller;
+using e2e::caller_line;
 
 std::unique_ptr<Caller> call_on_socketpair(const e2e::Node& node) {
-    auto caller = std::make_unique<Caller>();
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
-    caller->door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
-                                               std::vector<e2e::ChildFd>{{3, ends[1]}});
-    close(ends[1]);
-    caller->from_door = caller->to_door = ends[0];
-    return caller;
+    return e2e::call_on(node, caller_line::socketpair);
 }
 
-// The door gets the slave as an inherited descriptor, set raw as a host
-// would hand it over.
-std::unique_ptr<Caller> call_on_pty(const e2e::Node& node) {
-    auto caller = std::make_unique<Caller>();
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return nullptr;
-    termios raw = {};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    caller->door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
-                                               std::vector<e2e::ChildFd>{{3, slave}});
-    close(slave);
-    caller->from_door = caller->to_door = master;
-    return caller;
-}
-
-std::unique_ptr<Caller> call_on_stdio(const e2e::Node& node) {
-    auto caller = std::make_unique<Caller>();
-    int to_door[2];
-    int from_door[2];
-    if (pipe2(to_door, O_CLOEXEC) != 0 || pipe2(from_door, O_CLOEXEC) != 0) return nullptr;
-    caller->door = std::make_unique<e2e::Door>(
-        node, std::vector<std::string>{"--line=stdio"},
-        std::vector<e2e::ChildFd>{{STDIN_FILENO, to_door[0]}, {STDOUT_FILENO, from_door[1]}});
-    close(to_door[0]);
-    close(from_door[1]);
-    caller->to_door = to_door[1];
-    caller->from_door = from_door[0];
-    return caller;
-}
-
-// Reads the port the door tells on standard error and connects to it.
 std::unique_ptr<Caller> call_on_telnet(const e2e::Node& node) {
-    auto caller = std::make_unique<Caller>();
-    caller->door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=listen:0"},
-                                               std::vector<e2e::ChildFd>{});
-    const std::string announce = "tavmer: listening on 127.0.0.1:";
-    if (!caller->door->stderr_until(announce, DOOR_WAIT)) return nullptr;
-    if (!caller->door->stderr_until("\n", DOOR_WAIT)) return nullptr;
-    const std::string& text = caller->door->stderr_text();
-    int port = std::stoi(text.substr(text.find(announce) + announce.size()));
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    caller->from_door = caller->to_door = fd;
-    return caller;
+    return e2e::call_on(node, caller_line::telnet);
 }
 
-std::unique_ptr<Caller> call_on(const e2e::Node& node, line_kind kind) {
-    switch (kind) {
-        case line_kind::socketpair:
-            return call_on_socketpair(node);
-        case line_kind::pty:
-            return call_on_pty(node);
-        case line_kind::stdio:
-            return call_on_stdio(node);
-        case line_kind::telnet:
-            return call_on_telnet(node);
-    }
-    return nullptr;
-}
-
-class CallerLine : public testing::TestWithParam<line_kind> {};
+class CallerLine : public testing::TestWithParam<caller_line> {};
 
 // The welcome screen reaches the caller (0xFF doubled on telnet only), the
 // caller's key takes the door on, and a caller who goes away is a lost
 // carrier.
 TEST_P(CallerLine, CarriesBothWaysAndLosesTheCarrierWhenTheCallerGoes) {
-    line_kind kind = GetParam();
+    caller_line kind = GetParam();
     e2e::Node node;
-    auto caller = call_on(node, kind);
+    auto caller = e2e::call_on(node, kind);
     ASSERT_TRUE(caller);
     std::string got;
     ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got)) << got;
     std::string welcome_end = WELCOME_END;
-    if (kind == line_kind::telnet) welcome_end = "marks \xFF\xFF here\r\n";
+    if (kind == caller_line::telnet) welcome_end = "marks \xFF\xFF here\r\n";
     EXPECT_EQ(e2e::count_of(got, welcome_end), 1) << got;
 
-    caller->send(kind == line_kind::telnet ? TELNET_ENTER : " ");
-    if (kind == line_kind::pty) {
+    caller->send(kind == caller_line::telnet ? TELNET_ENTER : " ");
+    if (kind == caller_line::pty) {
         // A pty that loses its master drops what the door had not read, so
         // wait for the door to answer; it is then still sending screen one.
         ASSERT_TRUE(caller->take_until(SCREEN_ONE_START, got));
@@ -190,10 +76,10 @@ TEST_P(CallerLine, CarriesBothWaysAndLosesTheCarrierWhenTheCallerGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CallerLine,
-                         testing::Values(line_kind::socketpair, line_kind::pty, line_kind::stdio,
-                                         line_kind::telnet),
-                         [](const testing::TestParamInfo<line_kind>& info) {
-                             return line_name(info.param);
+                         testing::Values(caller_line::socketpair, caller_line::pty,
+                                         caller_line::stdio, caller_line::telnet),
+                         [](const testing::TestParamInfo<caller_line>& info) {
+                             return e2e::caller_line_name(info.param);
                          });
 
 TEST(CallerLine, RunsToTheNormalEndOnASocketpair) {
@@ -231,7 +117,12 @@ TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
         "\xFF\xFD"
         "B"
         "\xFF\xF1");
-    EXPECT_EQ(e2e::read_for(caller->from_door, 1500ms), "");
+    // The options it does not use are refused, and that is all it says.
+    EXPECT_EQ(e2e::read_for(caller->from_door, 1500ms),
+              "\xFF\xFE"
+              "A"
+              "\xFF\xFC"
+              "B");
     caller->send(TELNET_ENTER);
     EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got)) << got;
 }
@@ -246,6 +137,9 @@ TEST(TelnetLine, ATerminationBeforeTheCallerComesEndsTheDoor) {
         ASSERT_TRUE(door.stderr_until("tavmer: listening on", DOOR_WAIT));
         kill(door.pid(), SIGTERM);
         EXPECT_EQ(door.wait_exit(5s), 1) << door.stderr_text();
+        EXPECT_NE(door.stderr_text().find(": the host ended the door before a caller came\n"),
+                  std::string::npos)
+            << door.stderr_text();
     }
 }
 
@@ -506,15 +400,34 @@ TEST(CommandLine, AnswersAndRefusalsBeforeTheDoor) {
     close(out[0]);
 }
 
-// The door tells the sysop it cannot open the port and ends with 1. A
-// descriptor the host did not pass is not one of the door's own that came
-// to have its number (3 is the first the door takes for itself).
-TEST(CallerLine, OneThatCannotBeOpenedEndsTheDoorWithOne) {
-    for (const char* line : {"--line=/nonexistent/ttyS9", "--line=fd:57", "--line=fd:3"}) {
+// The door tells the sysop which line it cannot open and why, in one line
+// on standard error, and ends with 1. A descriptor the host did not pass is
+// not one of the door's own that came to have its number (3 is the first
+// the door takes for itself).
+TEST(CallerLine, OneThatCannotBeOpenedIsToldAndEndsTheDoorWithOne) {
+    int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string busy = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/ttyS9", "/nonexistent/ttyS9: No such file or directory"},
+        {"fd:57", "fd:57: descriptor 57 was not passed to the door"},
+        {"fd:3", "fd:3: descriptor 3 was not passed to the door"},
+        {busy, busy + ": Address already in use"},
+    };
+    for (const auto& [line, told] : cases) {
+        SCOPED_TRACE(line);
         e2e::Node node;
-        e2e::Door door(node, {line}, {});
-        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1) << line << door.stderr_text();
+        e2e::Door door(node, {"--line=" + line}, {});
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);
+        EXPECT_EQ(door.stderr_text(), "tavmer: cannot open the caller's line " + told + "\n");
     }
+    close(taken);
 }
 
 // DOOR.SYS with one line (from 1) replaced.

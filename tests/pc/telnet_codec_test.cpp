@@ -22,7 +22,8 @@ bytes decoded(pc::TelnetDecoder& decoder, const bytes& wire) {
     bytes out;
     for (uint8_t byte : wire) {
         uint8_t data = 0;
-        if (decoder.feed(byte, data)) out.push_back(data);
+        bytes answers;
+        if (decoder.feed(byte, data, answers)) out.push_back(data);
     }
     return out;
 }
@@ -32,9 +33,64 @@ TEST(TelnetCodec, EncodeDoublesIacOnly) {
               (bytes{'A', 0xFF, 0xFF, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, '\r', '\n'}));
 }
 
-TEST(TelnetCodec, AcceptNegotiationOffersEchoSuppressGoAheadAndBinary) {
-    bytes sent(std::begin(pc::TELNET_ACCEPT_NEGOTIATION), std::end(pc::TELNET_ACCEPT_NEGOTIATION));
+TEST(TelnetOptions, OpenAsksForEchoSuppressGoAheadAndBinary) {
+    pc::TelnetOptions options;
+    bytes sent;
+    options.open(sent);
     EXPECT_EQ(sent, (bytes{255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0}));
+}
+
+// What the door answers to what a client says, after its own opening.
+struct AnswerCase {
+    const char* name;
+    bytes client;
+    bytes answers;
+};
+
+bytes answers_to(const bytes& client, pc::TelnetDecoder& decoder) {
+    bytes opening;
+    decoder.open(opening);
+    bytes answers;
+    for (uint8_t byte : client) {
+        uint8_t data = 0;
+        decoder.feed(byte, data, answers);
+    }
+    return answers;
+}
+
+TEST(TelnetOptions, AnswersByRfc1143) {
+    const AnswerCase cases[] = {
+        {"DO TTYPE refused", {255, 253, 24}, {255, 252, 24}},
+        {"WILL NAWS refused", {255, 251, 31}, {255, 254, 31}},
+        {"each request answered once", {255, 253, 24, 255, 253, 24}, {255, 252, 24, 255, 252, 24}},
+        {"a refusal confirmed is not answered", {255, 252, 24, 255, 254, 31}, {}},
+        {"agreement to the door's requests is not answered",
+         {255, 253, 1, 255, 253, 3, 255, 251, 3, 255, 253, 0, 255, 251, 0},
+         {}},
+        {"an agreement repeated is not answered", {255, 253, 1, 255, 253, 1}, {}},
+        {"the client refusing echo is taken, not argued",
+         {255, 254, 1, 255, 253, 1},
+         {255, 251, 1}},
+        {"a client that would echo is refused", {255, 251, 1}, {255, 254, 1}},
+        {"turning an agreed option off is confirmed once",
+         {255, 251, 3, 255, 252, 3, 255, 252, 3},
+         {255, 254, 3}},
+        {"AYT is answered visibly", {255, 246}, {'\r', '\n', '[', 'Y', 'e', 's', ']', '\r', '\n'}},
+        {"inside a subnegotiation nothing is answered", {255, 250, 253, 24, 255, 240}, {}},
+    };
+    for (const AnswerCase& c : cases) {
+        pc::TelnetDecoder decoder;
+        EXPECT_EQ(answers_to(c.client, decoder), c.answers) << c.name;
+    }
+}
+
+TEST(TelnetOptions, StateFollowsTheClient) {
+    pc::TelnetDecoder decoder;
+    answers_to({255, 253, 1, 255, 254, 3, 255, 251, 0}, decoder);
+    EXPECT_TRUE(decoder.options().door_does(pc::TELNET_OPTION_ECHO));
+    EXPECT_FALSE(decoder.options().door_does(pc::TELNET_OPTION_SGA));
+    EXPECT_TRUE(decoder.options().client_does(pc::TELNET_OPTION_BINARY));
+    EXPECT_FALSE(decoder.options().door_does(24));
 }
 
 struct DecodeCase {

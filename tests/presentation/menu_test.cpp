@@ -172,3 +172,20 @@ TEST(Menu, ColourSwitchesBothWays) {
                               menu_pass(true) + "C5" + CRLF + menu_pass(false) + "C" + CRLF +
                               menu_pass(true) + leaving(true)));
 }
+
+TEST(Menu, ACallerWhoseTerminalEchoesIsNotEchoedTwice) {
+    // A telnet client that refused the door's echo shows the typing itself:
+    // the answer is not sent back to it, and everything else is.
+    for (bool echoes : {false, true}) {
+        SCOPED_TRACE(echoes ? "caller echoes" : "door echoes");
+        Node node = menu_node("ONE TWO THREE\r\n");
+        node.caller_echoes = echoes;
+        ScenarioResult r = run_door(node, menu_script({"2"}, true));
+        EXPECT_TRUE(ended_with(r, 0));
+        std::string question = menu_pass(false);
+        EXPECT_TRUE(caller_saw(r, question + (echoes ? "" : "2") + CRLF));
+        EXPECT_TRUE(caller_saw(r, call::screen(false, "two\r\n")));
+        // The sysop's console shows the answer either way.
+        EXPECT_TRUE(local_saw(r, "(1 - 3) 2"));
+    }
+}

@@ -1,6 +1,6 @@
 // A caller who hangs up, and a line that stops taking bytes: the door
-// notices at its next send or taking of a byte, ends with -99, and the
-// farewell is not sent.
+// notices at its next send or taking of a byte, or at once while it waits
+// for the caller, ends with -99, and the farewell is not sent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,34 +51,52 @@ TEST(Carrier, LostWhileAScreenIsSent) {
     EXPECT_TRUE(local_saw(r, "line 10\r\n"));
 }
 
-TEST(Carrier, LostWhileWaitingAtAPrompt) {
-    // Hanging up is not noticed by looking for input; the door finds out
-    // at the next byte it sends or takes, wherever that is.
+constexpr char GREETING[] = "Hi, This Is Sam";
+
+// A page of welcome lines and more, so that a MORE prompt comes.
+std::string paged_screen() {
+    std::string text;
+    for (int i = 1; i <= 30; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST(Carrier, LostWhileWaitingForTheCallerEndsTheCallAtOnce) {
     struct Case {
         const char* name;
-        Script then;
-        int32_t ends_at;  // virtual seconds
-        const char* never_sent;
+        bool paged;
+        Script to_the_wait;
+        const char* last_sent;
     };
     const Case cases[] = {
-        {"the inactivity message", Script{}, 241, "No Response"},
-        {"the caller's byte taken", Script().caller_sends("x"), 10, "\x1b[28D"},
-        {"the sysop's F8", Script().sysop_f8(), 10, "Returning You"},
-        {"the host hangs up", Script().host_hangs_up(), 10, "\x1b[28D"},
+        {"the any-key prompt", false, Script().expect_caller(ANY_KEY_PROMPT), ANY_KEY_PROMPT},
+        {"a MORE prompt", true, Script().expect_caller("]edisplay\x1b[0m "), "]edisplay\x1b[0m "},
+        {"chat", false, Script().expect_caller(ANY_KEY_PROMPT).sysop_f10().expect_caller(GREETING),
+         "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Script script;
-        script.expect_caller(ANY_KEY_PROMPT).at(10).drop_carrier();
-        for (const ScriptStep& step : c.then.steps)
-            script.steps.push_back(step);
-        ScenarioResult r = run_door(call_node(), script);
+        Node node = call_node();
+        if (c.paged) node.file("welcome", paged_screen());
+        Script script = c.to_the_wait;
+        script.at(10).drop_carrier();
+        ScenarioResult r = run_door(node, script);
         expect_lost_carrier(r);
-        EXPECT_EQ(r.caller.find(c.never_sent), std::string::npos) << r.transcript();
-        // No farewell, so no two seconds' wait either.
-        EXPECT_EQ(r.seconds, c.ends_at);
-        EXPECT_TRUE(r.caller.ends_with(ANY_KEY_PROMPT)) << r.transcript();
+        // Within the tick it was waiting in, and no inactivity watch.
+        EXPECT_EQ(r.seconds, 10);
+        EXPECT_LT(r.virtual_ms, 10000 + 100);
+        EXPECT_TRUE(r.caller.ends_with(c.last_sent)) << r.transcript();
     }
+}
+
+// A goodbye already under way runs its course: the hang-up in its pause is
+// not turned into a lost carrier.
+TEST(Carrier, LostInTheFarewellPauseLeavesTheEndingAsItWas) {
+    Script script;
+    script.expect_caller(ANY_KEY_PROMPT).sysop_f8().expect_caller("Returning to");
+    script.at(1).drop_carrier();  // a second into its two
+    ScenarioResult r = run_door(call_node(), script);
+    EXPECT_TRUE(ended_with(r, 0)) << r.transcript();
 }
 
 TEST(Carrier, ClearToSendHeldLow) {

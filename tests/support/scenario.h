@@ -66,6 +66,9 @@ struct Node {
     // many bytes have gone to the caller; 0 for never.
     size_t carrier_drops_after = 0;
     size_t cts_held_after = 0;
+    // The caller's terminal echoes the caller's typing itself (a telnet
+    // client that refused the door's echo).
+    bool caller_echoes = false;
     // The sysop's shell, run in the child by run_shell(); it may write to
     // the console (pc::console_write) as a child program would.
     std::function<int()> shell;

@@ -68,6 +68,10 @@ bool SimLine::carrier() {
     return machine_.carrier_up();
 }
 
+bool SimLine::caller_echoes() {
+    return machine_.caller_echoes();
+}
+
 bool SimLine::clear_to_send() {
     return machine_.cts_up();
 }
@@ -130,6 +134,11 @@ void SimMachine::poll() {
 
 void SimMachine::idle() {
     check_hangup();
+    // As on the host: the door took input and more waits, so no time passes.
+    if (pc::input_take_more_waiting()) {
+        poll();
+        return;
+    }
     if (run_steps()) return;
     // Nothing could happen now: sleep to the next tick, or less when a
     // step falls due sooner, as a host wakes at once on input.
@@ -145,6 +154,7 @@ void SimMachine::idle() {
 pc::Line* SimMachine::open_line(int port_index) {
     record_.port_opened = port_index;
     if (!node_.line_present || port_index < 0 || port_index >= PORT_COUNT) return nullptr;
+    line_opened_ = true;
     return &line_;
 }
 
@@ -322,9 +332,12 @@ void SimMachine::check_limits() {
         stall("the door did not end within 24 hours of virtual time (" + where() + ")");
 }
 
-// As on the host: the hook runs once, when the door next looks in.
+// As on the host: the hook runs once, when the door next looks in, for a
+// hang-up from the host or the carrier gone from an open line (unless a
+// timed pause is under way).
 void SimMachine::check_hangup() {
-    if (!hangup_pending_ || !hangup_hook_) return;
+    bool line_dropped = line_opened_ && !carrier_ && !pc::pausing();
+    if ((!hangup_pending_ && !line_dropped) || !hangup_hook_) return;
     hangup_pending_ = false;
     void (*hook)() = hangup_hook_;
     hangup_hook_ = nullptr;

@@ -24,6 +24,7 @@ class SimLine : public pc::Line {
     bool set_speed(unsigned bits_per_second) override;
     bool carrier() override;
     bool clear_to_send() override;
+    bool caller_echoes() override;
     void put(uint8_t byte) override;
     void flush() override {}
     void close() override;
@@ -65,6 +66,7 @@ class SimMachine : public pc::Machine {
     const ScenarioResult& record() const { return record_; }
     ScenarioResult& record() { return record_; }
     bool carrier_up() const { return carrier_; }
+    bool caller_echoes() const { return node_.caller_echoes; }
     // The line's faults planned by the node, once the caller has this many bytes.
     void caller_got(size_t count);
     bool cts_up() const { return cts_; }
@@ -106,6 +108,7 @@ class SimMachine : public pc::Machine {
     size_t key_index_ = 0;
     void (*hangup_hook_)() = nullptr;
     bool hangup_pending_ = false;
+    bool line_opened_ = false;
     Watch caller_watch_;
     Watch local_watch_;
 };

@@ -56,15 +56,18 @@ TEST(TimeWatch, SilenceEndsTheWaitAfterMoreThan240Seconds) {
     EXPECT_LT(r.virtual_ms, 241000 + FAREWELL_MS + 1000);
 }
 
-TEST(TimeWatch, IdleWatchAfterTheCallerHungUpFindsTheCarrierGone) {
+// The inactivity watch does not hold a line whose caller has gone: the
+// hang-up ends the call at once, long before four minutes.
+TEST(TimeWatch, ACallerWhoHungUpIsNotWaitedForFourMinutes) {
     Script s;
     s.expect_caller(ANY_KEY_PROMPT).at(10).drop_carrier();
     ScenarioResult r = run_door(sysop_node(), s);
     EXPECT_TRUE(ended_with(r, -99));
     EXPECT_EQ(r.status, 157);
-    EXPECT_GE(r.virtual_ms, 241000) << r.transcript();
+    EXPECT_LT(r.virtual_ms, 11000) << r.transcript();
     // Nothing more reached the line once the carrier had gone.
     EXPECT_TRUE(ends_with(r.caller, ANY_KEY_PROMPT));
+    EXPECT_EQ(r.caller.find("No Response"), std::string::npos);
     EXPECT_NE(r.console.find("Lost Carrier!"), std::string::npos);
 }
 

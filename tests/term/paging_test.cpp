@@ -64,6 +64,19 @@ Script welcome_script(const std::vector<std::string>& answers_at_more) {
 
 }  // namespace
 
+// NUL bytes are no answer, but the key behind them is taken at once, not a
+// tick later for each of them.
+TEST(TermPaging, NulBytesAtAMorePromptDoNotDelayTheAnswer) {
+    Caller caller;
+    caller.screen_lines = 3;
+    Script script;
+    script.expect_caller("]edisplay").caller_sends(std::string(200, '\0') + "N");
+    script.expect_caller("To Continue", 0.1).caller_sends(" ");
+    ScenarioResult r = run_door(welcome_node(SEVEN_LINES, caller), script);
+    EXPECT_TRUE(ended_with(r, 0)) << r.transcript();
+    EXPECT_EQ(r.caller.find("L4"), std::string::npos) << r.transcript();
+}
+
 TEST(TermPaging, MorePromptAnswers) {
     struct Case {
         const char* name;

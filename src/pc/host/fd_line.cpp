@@ -23,6 +23,10 @@ constexpr size_t LINE_READ_SIZE = 512;
 // The longest single wait for a full descriptor: the hang-up flag is looked
 // at again after it.
 constexpr int LINE_WAIT_SLICE_MS = 1000;
+// Telnet answers kept for the door's next flush at most: a client that
+// floods requests while the door is not flushing (the sysop's shell) gets
+// no more answers than this, rather than the door's memory.
+constexpr size_t LINE_ANSWERS_MAX = 4096;
 
 bool line_retry_later(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
@@ -34,6 +38,8 @@ FdLine::FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds)
     : in_fd_(in_fd), out_fd_(out_fd), telnet_(telnet), owns_fds_(owns_fds) {
     stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     set_nonblocking();
+    // Every telnet line opens with the door's options, whoever accepted it.
+    if (telnet_) decoder_.open(out_);
 }
 
 FdLine::~FdLine() {
@@ -67,16 +73,21 @@ void FdLine::start(pc::line_receiver receiver) {
     }
 }
 
+// Reads until the caller goes. A separate output descriptor (stdio's
+// pipe or terminal) is watched too: its reader going away is the caller
+// going away, even while nothing is being sent.
 void FdLine::receive_loop(pc::line_receiver receiver) {
     host_signals_block_in_thread();
     uint8_t buffer[LINE_READ_SIZE];
+    int watched_out = out_fd_ == in_fd_ ? -1 : out_fd_;
     for (;;) {
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        pollfd fds[3] = {{in_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {watched_out, 0, 0}};
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[1].revents != 0) return;
+        if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) break;
         if (fds[0].revents == 0) continue;
         ssize_t got = read(in_fd_, buffer, sizeof buffer);
         if (got > 0) {
@@ -84,20 +95,42 @@ void FdLine::receive_loop(pc::line_receiver receiver) {
             continue;
         }
         if (got < 0 && (errno == EINTR || line_retry_later(errno))) continue;
-        // End of file, EIO from a pty whose other side closed, a reset
-        // connection: the caller has gone.
+        // End of file, EIO from a pty whose other side closed or a serial
+        // line hung up by DCD, a reset connection: the caller has gone.
         break;
     }
+    mark_gone();
+}
+
+// The waiting door hears of it at once through the wake-up.
+void FdLine::mark_gone() {
     peer_gone_.store(true);
     host_wake_signal();
 }
 
 void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver) {
+    std::vector<uint8_t> answers;
     for (size_t i = 0; i < count; ++i) {
         uint8_t data = bytes[i];
-        if (!telnet_ || decoder_.feed(bytes[i], data)) receiver(data);
+        if (!telnet_ || decoder_.feed(bytes[i], data, answers)) receiver(data);
+    }
+    if (telnet_) caller_echoes_.store(decoder_.options().door_refused(TELNET_OPTION_ECHO));
+    if (!answers.empty()) {
+        std::lock_guard<std::mutex> hold(answers_mutex_);
+        if (answers_.size() + answers.size() <= LINE_ANSWERS_MAX)
+            answers_.insert(answers_.end(), answers.begin(), answers.end());
     }
     host_wake_signal();
+}
+
+// The client's answers go out with the door's next flush, which a waiting
+// door makes at once as the wake-up rings: ahead of the queued data, which
+// holds only whole bytes then.
+void FdLine::take_answers() {
+    std::lock_guard<std::mutex> hold(answers_mutex_);
+    if (answers_.empty()) return;
+    out_.insert(out_.begin() + std::ptrdiff_t(out_sent_), answers_.begin(), answers_.end());
+    answers_.clear();
 }
 
 void FdLine::stop_receiving() {
@@ -136,11 +169,6 @@ void FdLine::put(uint8_t byte) {
     if (pending() >= LINE_FLUSH_THRESHOLD) flush();
 }
 
-void FdLine::put_raw(const uint8_t* bytes, size_t count) {
-    if (closed_) return;
-    out_.insert(out_.end(), bytes, bytes + count);
-}
-
 void FdLine::drop_output() {
     out_.clear();
     out_sent_ = 0;
@@ -158,6 +186,7 @@ bool FdLine::wait_writable(clock::time_point last_progress) {
 }
 
 void FdLine::flush() {
+    if (telnet_) take_answers();
     auto last_progress = clock::now();
     while (pending() > 0) {
         if (!sendable()) break;  // nobody left to send to
@@ -174,7 +203,7 @@ void FdLine::flush() {
             break;
         }
         // EPIPE, ECONNRESET, EIO: the caller has gone.
-        peer_gone_.store(true);
+        mark_gone();
         break;
     }
     drop_output();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,19 +38,15 @@ class FdLine : public pc::Line {
     bool set_speed(unsigned bits_per_second) override;
     bool carrier() override;
     bool clear_to_send() override;
+    bool caller_echoes() override { return caller_echoes_.load(); }
     void put(uint8_t byte) override;
     void flush() override;
     void close() override;
-
-    // Queues bytes as they are, outside telnet's doubling (the door's own
-    // telnet commands).
-    void put_raw(const uint8_t* bytes, size_t count);
 
   protected:
     // The caller as the descriptors tell it: no end of file, no hang-up,
     // no broken pipe or reset, and the sending has not been stuck.
     bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
-    bool send_stuck() const { return send_stuck_.load(); }
     // Worth sending to: no hang-up signal and the caller still there.
     bool sendable() const;
     int line_fd() const { return out_fd_; }
@@ -62,6 +59,8 @@ class FdLine : public pc::Line {
     void receive_loop(pc::line_receiver receiver);
     void deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver);
     void stop_receiving();
+    void mark_gone();
+    void take_answers();
     bool wait_writable(clock::time_point last_progress);
     size_t pending() const { return out_.size() - out_sent_; }
     void drop_output();
@@ -80,7 +79,11 @@ class FdLine : public pc::Line {
     std::thread receive_thread_;
     pc::TelnetDecoder decoder_;  // the receive thread's alone
     std::atomic<bool> peer_gone_{false};
+    // The client refused the door's echo: the receive thread's to set.
+    std::atomic<bool> caller_echoes_{false};
     std::atomic<bool> send_stuck_{false};
+    std::mutex answers_mutex_;
+    std::vector<uint8_t> answers_;  // telnet answers from the receive side
 
     std::vector<uint8_t> out_;  // the door's thread's alone
     size_t out_sent_ = 0;

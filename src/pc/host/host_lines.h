@@ -14,8 +14,13 @@ namespace pc::host {
 std::unique_ptr<pc::Line> line_open_fd(int in_fd, int out_fd, bool telnet);
 // A serial device, raw at 8N1 with the modem's carrier and CTS lines.
 std::unique_ptr<pc::Line> line_open_serial(const std::string& path);
-// Waits for one telnet caller on host:port (0: any free port), telling
-// where on standard error.
-std::unique_ptr<pc::Line> line_open_listen(const std::string& host, uint16_t port);
+// Listens on host:port (0: any free port) and tells where on standard
+// error; -1 (errno set) when it cannot.
+int line_listen(const std::string& host, uint16_t port);
+// The descriptor is a socket that listens for callers.
+bool line_is_listener(int fd);
+// Waits for one caller on the listener (a hang-up signal gives up) and
+// makes the line of it.
+std::unique_ptr<pc::Line> line_accept(int listener, bool telnet);
 
 }  // namespace pc::host

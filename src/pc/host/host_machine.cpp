@@ -17,6 +17,7 @@
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/host/line_terminal.h"
 #include "pc/keyboard.h"
 
 namespace pc::host {
@@ -114,6 +115,12 @@ HostMachine::HostMachine(LineChoice line)
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
+    // The port is bound and told now, while standard error is still the
+    // sysop's own and no view is up to be torn by it.
+    if (line_choice_.kind == line_kind::listen) {
+        listener_fd_ = line_listen(line_choice_.host, line_choice_.port);
+        if (listener_fd_ < 0) listener_errno_ = errno;
+    }
 }
 
 uint64_t HostMachine::nanoseconds_since_start() const {
@@ -145,12 +152,21 @@ void HostMachine::set_hangup_hook(void (*hook)()) {
     hangup_hook_ = hook;
 }
 
-// The host has told us the caller is gone: the door's hook ends the call as
-// for a lost carrier. Once is enough; the hook does not come back.
+// The host has told us the caller is gone, or the line has found it so
+// itself (end of file, a hang-up, a reset, DCD down): the door's hook ends
+// the call as for a lost carrier. Once is enough; the hook does not come
+// back.
 void HostMachine::check_hangup() {
-    if (hangup_handled_ || hangup_hook_ == nullptr || !host_hangup_pending()) return;
+    if (hangup_handled_ || hangup_hook_ == nullptr) return;
+    if (!host_hangup_pending() && !line_dropped()) return;
     hangup_handled_ = true;
     hangup_hook_();
+}
+
+// A timed pause (a goodbye already under way) is left to finish; the
+// door's next transfer finds the carrier gone anyway.
+bool HostMachine::line_dropped() {
+    return line_ && !pc::pausing() && !line_->carrier();
 }
 
 void HostMachine::flush_line() {
@@ -160,6 +176,11 @@ void HostMachine::flush_line() {
 void HostMachine::idle() {
     check_hangup();
     flush_line();
+    // The door took input and more waits: no sleep until it has had it.
+    if (pc::input_take_more_waiting()) {
+        poll();
+        return;
+    }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
     uint64_t wait = tick_begins(ticks_at(now) + 1) - now;
@@ -227,19 +248,55 @@ Line* HostMachine::open_line(int port_index) {
             line_ = line_open_serial(line_choice_.path);
             break;
         case line_kind::stdio:
-            if (line_fds_inherited_)
-                line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
+            if (!line_fds_inherited_) break;
+            line_terminal_raw(STDIN_FILENO);
+            line_terminal_raw(STDOUT_FILENO);
+            line_ = line_open_fd(STDIN_FILENO, STDOUT_FILENO, line_choice_.telnet);
             break;
         case line_kind::fd:
-            if (line_fds_inherited_)
+            if (!line_fds_inherited_) break;
+            if (line_is_listener(line_choice_.fd)) {
+                // The host's listening socket stays open, as it was found.
+                line_ = line_accept(line_choice_.fd, line_choice_.telnet);
+            } else {
                 line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
+            }
             break;
         case line_kind::listen:
-            line_ = line_open_listen(line_choice_.host, line_choice_.port);
+            errno = listener_errno_;
+            if (listener_fd_ < 0) break;
+            line_ = line_accept(listener_fd_, true);
+            close(listener_fd_);
+            listener_fd_ = -1;
             break;
     }
-    if (!line_) report_line_failure(errno);
+    if (!line_) report_line_failure(line_failure_reason(errno));
     return line_.get();
+}
+
+// The sysop's log should say why in words they can act on.
+std::string HostMachine::line_failure_reason(int error) const {
+    if (!line_fds_inherited_) {
+        if (line_choice_.kind == line_kind::stdio)
+            return "standard input or output was not passed to the door";
+        return "descriptor " + std::to_string(line_choice_.fd) + " was not passed to the door";
+    }
+    if (host_hangup_pending()) return "the host ended the door before a caller came";
+    if (error != 0) return std::strerror(error);
+    return "the line would not open";
+}
+
+// The door says it cannot open the port on its own screen, which nobody
+// may be watching; the host's log learns which line and why.
+void HostMachine::report_line_failure(const std::string& reason) {
+    write_stderr("tavmer: cannot open the caller's line " + line_device_name() + ": " + reason +
+                 "\n");
+}
+
+void HostMachine::line_refused(int port_index, const std::string& reason) {
+    port_index_ = port_index;
+    write_stderr("tavmer: cannot serve the caller's line " + line_device_name() + ": " + reason +
+                 "\n");
 }
 
 // Without --line the drop file's handle is the caller's line; with one,
@@ -263,37 +320,25 @@ std::string HostMachine::line_name() {
 }
 
 std::string HostMachine::line_device_name() const {
-    std::string line;
     switch (line_choice_.kind) {
         case line_kind::serial_port:
-            line = "/dev/ttyS" + std::to_string(port_index_);
-            break;
+            if (port_index_ >= 0 && port_index_ < SERIAL_PORT_COUNT)
+                return "/dev/ttyS" + std::to_string(port_index_);
+            return "COM" + std::to_string(port_index_ + 1);
         case line_kind::device:
-            line = line_choice_.path;
-            break;
+            return line_choice_.path;
         case line_kind::stdio:
-            line = "stdio";
-            break;
+            return "stdio";
         case line_kind::fd:
-            line = "fd:" + std::to_string(line_choice_.fd);
-            break;
+            return "fd:" + std::to_string(line_choice_.fd);
         case line_kind::listen:
-            line = "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
-            break;
+            return "listen:" + line_choice_.host + ":" + std::to_string(line_choice_.port);
     }
-    return line;
+    return "?";
 }
 
-// The door says it cannot open the port on its own screen, which nobody
-// may be watching; the host's log learns which line and why.
-void HostMachine::report_line_failure(int error) {
-    std::string text = "tavmer: cannot open the caller's line " + line_device_name();
-    if (error != 0) text += std::string(": ") + std::strerror(error);
-    text += "\n";
-    write_stderr(text);
-}
-
-// Kept while the view owns the terminal, as standard output is.
+// While the view owns the terminal the text waits for the terminal to come
+// back, or it would tear the view and be lost under it.
 void HostMachine::write_stderr(std::string_view bytes) {
     if (view_active())
         deferred_stderr_.append(bytes);
@@ -331,6 +376,7 @@ int HostMachine::local_stdout() const {
 void HostMachine::exit(int code) {
     if (line_) line_->close();
     attach_end(code, exit_reason(code));
+    line_terminal_restore();
     view_stop();
     write_all(local_stdout(), deferred_stdout_);
     write_all(STDERR_FILENO, deferred_stderr_);

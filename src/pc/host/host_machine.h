@@ -34,12 +34,15 @@ class HostMachine : public pc::Machine {
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
     void node_started(std::string_view drop_dir) override;
+    void line_refused(int port_index, const std::string& reason) override;
 
   private:
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
+    bool line_dropped();
     void flush_line();
-    void report_line_failure(int error);
+    void report_line_failure(const std::string& reason);
+    std::string line_failure_reason(int error) const;
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
     // Where the door's own standard output goes: not to a caller on it.
@@ -54,6 +57,8 @@ class HostMachine : public pc::Machine {
     std::unique_ptr<pc::Line> line_;
     bool line_opened_ = false;
     int port_index_ = 0;
+    int listener_fd_ = -1;
+    int listener_errno_ = 0;
     void (*hangup_hook_)() = nullptr;
     bool hangup_handled_ = false;
     timespec start_ = {};

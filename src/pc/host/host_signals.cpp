@@ -9,6 +9,7 @@
 #include "pc/host/attach_server.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/host/line_terminal.h"
 
 namespace pc::host {
 
@@ -42,6 +43,7 @@ void host_on_hangup(int number, siginfo_t* info, void*) {
 
 // Puts the terminal back, then dies of the same signal as it would have.
 void host_on_crash(int number) {
+    line_terminal_restore_from_signal();
     view_stop_from_signal();
     attach_remove_from_signal();
     struct sigaction fallback = {};

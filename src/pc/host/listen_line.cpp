@@ -1,5 +1,7 @@
-// A telnet caller on a TCP port of our own: bind, say where, take the one
-// caller, stop listening, and greet them with the door's telnet options.
+// A caller on a listening socket: one of our own (bound and announced as
+// the machine starts, before any view takes the terminal), or one the host
+// passed (systemd's Accept=no, inetd's wait). The one caller is taken and
+// greeted with the door's telnet options when the line speaks telnet.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,7 +17,6 @@
 #include "pc/host/host_lines.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_wake.h"
-#include "pc/telnet_codec.h"
 
 namespace pc::host {
 
@@ -73,8 +74,12 @@ void listen_announce(int fd) {
 int listen_accept(int listener) {
     for (;;) {
         if (host_hangup_pending()) return -1;
-        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) return fd;
+        pollfd ready = {listener, POLLIN, 0};
+        if (poll(&ready, 1, 0) == 0) {
+            errno = EAGAIN;  // an inherited listener may block: wait below
+        } else if (int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0) {
+            return fd;
+        }
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
             return -1;
         pollfd fds[2] = {{listener, POLLIN, 0}, {host_wake_fd(), POLLIN, 0}};
@@ -84,20 +89,27 @@ int listen_accept(int listener) {
 
 }  // namespace
 
-std::unique_ptr<pc::Line> line_open_listen(const std::string& host, uint16_t port) {
+int line_listen(const std::string& host, uint16_t port) {
     int listener = listen_socket(host, port);
-    if (listener < 0) return nullptr;
-    listen_announce(listener);
+    if (listener >= 0) listen_announce(listener);
+    return listener;
+}
+
+bool line_is_listener(int fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0;
+}
+
+std::unique_ptr<pc::Line> line_accept(int listener, bool telnet) {
     int caller = listen_accept(listener);
-    close(listener);
     if (caller < 0) return nullptr;
     int one = 1;
     // Echoed keys must not wait for the next full segment.
     setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto line = std::make_unique<FdLine>(caller, caller, true, true);
+    auto line = std::make_unique<FdLine>(caller, caller, telnet, true);
     if (!line->ready()) return nullptr;
-    line->put_raw(pc::TELNET_ACCEPT_NEGOTIATION, sizeof pc::TELNET_ACCEPT_NEGOTIATION);
-    line->flush();
+    line->flush();  // the greeting
     return line;
 }
 

@@ -3,6 +3,13 @@
 // them), the carrier from DCD and clear-to-send from CTS. Closing puts the
 // settings found back, except that the line is not hung up: DTR and RTS
 // stay up so the modem keeps the call for the BBS.
+//
+// CTS is tested for each byte as it leaves, by the kernel's hardware flow
+// control (CRTSCTS), not when the door queues it; a modem that holds CTS
+// down stops the writes, and a minute without progress is a lost carrier.
+// DCD is read once a flush (every few hundred bytes and every wait), and
+// the kernel hangs the line up when it drops (CLOCAL off), which the
+// receive side hears at once. So no byte costs an ioctl.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,7 +17,6 @@
 
 #include "pc/host/fd_line.h"
 #include "pc/host/host_lines.h"
-#include "pc/host/host_signals.h"
 
 namespace pc::host {
 
@@ -33,25 +39,30 @@ class SerialLine : public FdLine {
   public:
     // modem_lines: the device reports DCD and CTS (a pty does not).
     SerialLine(int fd, const termios& found, bool modem_lines)
-        : FdLine(fd, fd, false, true), found_(found), modem_lines_(modem_lines) {}
+        : FdLine(fd, fd, false, true), found_(found), modem_lines_(modem_lines) {
+        read_carrier();
+    }
     ~SerialLine() override { close(); }
 
     bool set_speed(unsigned bits_per_second) override;
     bool carrier() override;
-    bool clear_to_send() override;
+    void flush() override;
 
   protected:
     void release() override;
 
   private:
-    bool modem_bits(int& bits);
+    void read_carrier();
 
     termios found_;
     bool modem_lines_;
+    bool dcd_ = true;  // the door's thread's alone
 };
 
-bool SerialLine::modem_bits(int& bits) {
-    return modem_lines_ && ioctl(line_fd(), TIOCMGET, &bits) == 0;
+// A device without modem lines has its carrier in the descriptor alone.
+void SerialLine::read_carrier() {
+    int bits = 0;
+    if (modem_lines_ && ioctl(line_fd(), TIOCMGET, &bits) == 0) dcd_ = (bits & TIOCM_CD) != 0;
 }
 
 bool SerialLine::set_speed(unsigned bits_per_second) {
@@ -69,16 +80,12 @@ bool SerialLine::set_speed(unsigned bits_per_second) {
 }
 
 bool SerialLine::carrier() {
-    if (host_hangup_pending() || send_stuck()) return false;
-    int bits = 0;
-    if (modem_bits(bits)) return (bits & TIOCM_CD) != 0;
-    return FdLine::carrier();
+    return dcd_ && FdLine::carrier();
 }
 
-bool SerialLine::clear_to_send() {
-    int bits = 0;
-    if (modem_bits(bits) && (bits & TIOCM_CTS) == 0) return false;
-    return FdLine::clear_to_send();
+void SerialLine::flush() {
+    read_carrier();
+    FdLine::flush();
 }
 
 void SerialLine::release() {
@@ -115,6 +122,13 @@ std::unique_ptr<pc::Line> line_open_serial(const std::string& path) {
     }
     int bits = 0;
     bool modem_lines = ioctl(fd, TIOCMGET, &bits) == 0;
+    if (modem_lines) {
+        raw.c_cflag |= CRTSCTS;
+        if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+            close(fd);
+            return nullptr;
+        }
+    }
     auto line = std::make_unique<SerialLine>(fd, found, modem_lines);
     if (!line->ready()) return nullptr;
     return line;
