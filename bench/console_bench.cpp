@@ -97,5 +97,3 @@ void BM_video_scroll_text_area(benchmark::State& state) {
 BENCHMARK(BM_video_scroll_text_area);
 
 }  // namespace
-
-BENCHMARK_MAIN();
