@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
 #include "pc/host/line_terminal.h"
+#include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
 
 namespace pc::host {
@@ -36,6 +38,9 @@ constexpr uint64_t VIEW_REFRESH_NS = 30000000;
 // a millisecond and a byte costs no system call.
 constexpr unsigned POLLS_PER_CLOCK_READ = 16;
 constexpr uint64_t KEY_READ_NS = 1000000;
+// A wait for a calendar second wakes this long after it begins, so that
+// the coarse clock behind time() reads the new second too.
+constexpr uint64_t IDLE_SECOND_SLACK_NS = 5000000;
 constexpr int SERIAL_PORT_COUNT = 4;
 
 using wide = unsigned __int128;  // a day of nanoseconds times 1193180 needs more than 64 bits
@@ -183,7 +188,7 @@ void HostMachine::idle() {
     }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
-    uint64_t wait = tick_begins(ticks_at(now) + 1) - now;
+    uint64_t wait = idle_wait_ns(now, idle_deadline_take());
     timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
@@ -198,6 +203,19 @@ void HostMachine::idle() {
     if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
     host_wake_drain();
     check_hangup();
+}
+
+// Until the next tick, or when the waits said a second of the calendar
+// is the soonest thing due, until just past it (a second later at most).
+uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const {
+    uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
+    if (deadline.next_tick) return to_tick;
+    timespec real = {};
+    clock_gettime(CLOCK_REALTIME, &real);
+    int64_t to_second = (int64_t(deadline.second) - int64_t(real.tv_sec)) * int64_t(NS_PER_SECOND) -
+                        int64_t(real.tv_nsec) + int64_t(IDLE_SECOND_SLACK_NS);
+    if (to_second <= 0) return to_tick;
+    return std::min(uint64_t(to_second), uint64_t(IDLE_LONGEST_MS) * 1000000);
 }
 
 void HostMachine::poll() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/host/line_choice.h"
+#include "pc/idle_deadline.h"
 #include "pc/line.h"
 #include "pc/machine.h"
 
@@ -45,6 +46,7 @@ class HostMachine : public pc::Machine {
     std::string line_failure_reason(int error) const;
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
+    uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
