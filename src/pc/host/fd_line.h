@@ -22,6 +22,12 @@ constexpr size_t LINE_FLUSH_THRESHOLD = 512;
 // A line that takes nothing for this long has lost its caller.
 constexpr std::chrono::seconds LINE_SEND_STALL_LIMIT{60};
 
+// Runs before every wait for a full line to take more: the machine shows
+// the sysop's views the screen the door has reached, as a door that fills
+// the line faster than a frame is due would otherwise leave them behind
+// for as long as the caller takes nothing.
+void fd_line_on_wait(void (*hook)());
+
 class FdLine : public pc::Line {
   public:
     // in_fd and out_fd may be one descriptor. The line owns (and closes)

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "pc/host/attach_server.h"
+#include "pc/host/fd_line.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
 #include "pc/host/host_signals.h"
@@ -120,6 +121,10 @@ HostMachine::HostMachine(LineChoice line)
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
+    fd_line_on_wait([] {
+        view_refresh();
+        attach_refresh();
+    });
     // The port is bound and told now, while standard error is still the
     // sysop's own and no view is up to be torn by it.
     if (line_choice_.kind == line_kind::listen) {
