@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 5
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TYPE ?= Debug
 
-.PHONY: all deps test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote release bench bench-build clean format
+.PHONY: all deps test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote release release-bin bench bench-build clean format
 
 all: build/tavmer
 
@@ -27,6 +27,12 @@ build-release/Makefile: CMakeLists.txt | deps
 
 build/tavmer: build/Makefile FORCE
 	cmake --build build -j $(JOBS)
+
+# The optimised door alone: the binary a sysop runs (and the demo).
+build-release/tavmer: build-release/Makefile FORCE
+	cmake --build build-release -j $(JOBS) --target tavmer
+
+release-bin: build-release/tavmer
 
 # The optimised build of everything, tests included, and its tests.
 release: build-release/Makefile
@@ -73,14 +79,14 @@ test-asan: build-asan/Makefile
 
 # The demo runs on a copy of demo/, so the credit file and the node stay
 # as committed.
-demo: build/tavmer
-	@rm -rf build/demo-node && cp -r demo build/demo-node
-	cd build/demo-node && ../tavmer TAVMER.CNF
+demo: build-release/tavmer
+	@rm -rf build-release/demo-node && cp -r demo build-release/demo-node
+	cd build-release/demo-node && ../tavmer TAVMER.CNF
 
-demo-remote: build/tavmer
-	@rm -rf build/demo-node && cp -r demo build/demo-node
+demo-remote: build-release/tavmer
+	@rm -rf build-release/demo-node && cp -r demo build-release/demo-node
 	@echo "Waiting for a telnet caller on 127.0.0.1:2323 (telnet 127.0.0.1 2323)"
-	cd build/demo-node && ../tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
+	cd build-release/demo-node && ../tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
