@@ -12,7 +12,7 @@
 
 namespace pc {
 
-constexpr int64_t IDLE_LONGEST_MS = 1000;
+constexpr int64_t IDLE_LONGEST_MS = 10000;
 
 // Something counts ticks (a pause): the next tick is due.
 void idle_wake_next_tick();

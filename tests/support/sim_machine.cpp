@@ -134,7 +134,7 @@ void SimMachine::poll() {
 }
 
 // Where the host's idle() would wake: the next tick, or the start of the
-// second the waits said (a second on at most). Input given since the last
+// second the waits said (IDLE_LONGEST_MS on at most). Input given since the last
 // idle (a poll took a step) wakes a host at once; here it keeps the tick.
 int64_t SimMachine::sim_idle_target(const pc::IdleDeadline& deadline) {
     int64_t to_tick = sim_next_tick_ms(now_ms_);

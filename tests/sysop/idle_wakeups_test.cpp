@@ -1,11 +1,12 @@
 // A door waiting at a prompt sleeps until the next thing it keeps falls
-// due, a second at most, instead of waking at every tick, and every timed
+// due (ten seconds at most) instead of waking at every tick, and every timed
 // behaviour still comes on time: the status clock, the silence watch, the
 // time limit and the pauses counted in ticks.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "pc/idle_deadline.h"
 #include "support/node_files.h"
 #include "support/scenario.h"
 #include "sysop_scenario.h"
@@ -15,15 +16,16 @@ namespace {
 // Ticks a second, as the idle() of old woke.
 constexpr int TICKS_A_SECOND = 18;
 
-TEST(IdleWakeups, APromptSleepsASecondAtATimeAndTheSilenceStillEndsItOnTime) {
+TEST(IdleWakeups, APromptSleepsUntilItsDeadlinesAndTheSilenceStillEndsItOnTime) {
     ScenarioResult r = run_door(sysop_node(), Script().expect_caller(ANY_KEY_PROMPT));
     EXPECT_TRUE(ended_with(r, 0));
     EXPECT_NE(r.caller.find("No Response In 4 Minutes!"), std::string::npos) << r.transcript();
     EXPECT_GE(r.virtual_ms, 241000);
-    // The four minutes are slept in seconds; the farewell's pauses (a few
-    // seconds of ticks) still wake at every tick.
+    // The four minutes are slept in long sleeps, never more than one a
+    // second and none longer than the longest; the farewell's pauses (a
+    // few seconds of ticks) still wake at every tick.
     EXPECT_LE(r.idle_sleeps, 241 + 6 * TICKS_A_SECOND) << r.idle_sleeps;
-    EXPECT_GE(r.idle_sleeps, 241);
+    EXPECT_GE(r.idle_sleeps, int(240000 / pc::IDLE_LONGEST_MS));
 }
 
 TEST(IdleWakeups, TheClockAndTheTimeLimitFallDueWhileThePromptSleeps) {

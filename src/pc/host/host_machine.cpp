@@ -211,7 +211,7 @@ void HostMachine::idle() {
 }
 
 // Until the next tick, or when the waits said a second of the calendar
-// is the soonest thing due, until just past it (a second later at most).
+// is the soonest thing due, until just past it (IDLE_LONGEST_MS later at most).
 uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const {
     uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
     if (deadline.next_tick) return to_tick;
