@@ -159,7 +159,7 @@ bool FdLine::carrier() {
 }
 
 bool FdLine::clear_to_send() {
-    return pending() < LINE_FLUSH_THRESHOLD;
+    return pending() < flush_threshold_;
 }
 
 void FdLine::put(uint8_t byte) {
@@ -169,7 +169,7 @@ void FdLine::put(uint8_t byte) {
     } else {
         out_.push_back(byte);
     }
-    if (pending() >= LINE_FLUSH_THRESHOLD) flush();
+    if (pending() >= flush_threshold_) flush();
 }
 
 void FdLine::drop_output() {
