@@ -20,7 +20,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release install uninstall pictures clean format
+	release release-bin bench bench-build install uninstall pictures clean format
 
 all: build/tavmer
 
@@ -42,6 +42,12 @@ build-release/Makefile: CMakeLists.txt | deps
 build/tavmer: build/Makefile FORCE
 	cmake --build build -j $(JOBS) --target tavmer
 
+# The optimised door alone: the binary a sysop runs (and the demo).
+build-release/tavmer: build-release/Makefile FORCE
+	cmake --build build-release -j $(JOBS) --target tavmer
+
+release-bin: build-release/tavmer
+
 # The optimised build of everything, tests included, and its tests.
 release: build-release/Makefile deps-test
 	cmake -S . -B build-release -DTAVMER_TESTS=ON
@@ -49,6 +55,19 @@ release: build-release/Makefile deps-test
 	cd build-release && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan fuzz-test
+
+# Benchmarks of the optimised build: the whole door on real lines (one
+# table) and the console's micro-benchmarks. Never part of `make test`;
+# CI may run bench-build, but figures come only from a quiet machine.
+BENCH_PACKAGES := libbenchmark-dev
+bench-build: build-release/Makefile deps-test
+	@./scripts/ensure-packages --for "the benchmarks" $(BENCH_PACKAGES)
+	cmake -S . -B build-release -DTAVMER_TESTS=ON
+	cmake --build build-release -j $(JOBS) --target tavmer tavmer_bench
+
+bench: bench-build
+	python3 bench/door_bench.py --binary build-release/tavmer $(BENCH_ARGS)
+	./build-release/tavmer_bench --benchmark_min_time=0.2
 
 build-fuzz/Makefile: CMakeLists.txt | deps-test
 	@./scripts/ensure-packages --for "the fuzz programs" $(FUZZ_PACKAGES)
@@ -96,14 +115,14 @@ pictures: build/tavmer
 
 # The demo runs on a copy of demo/, so the credit file and the node stay
 # as committed.
-demo: build/tavmer
-	@rm -rf build/demo-node && cp -r demo build/demo-node
-	cd build/demo-node && ../tavmer TAVMER.CNF
+demo: build-release/tavmer
+	@rm -rf build-release/demo-node && cp -r demo build-release/demo-node
+	cd build-release/demo-node && ../tavmer TAVMER.CNF
 
-demo-remote: build/tavmer
-	@rm -rf build/demo-node && cp -r demo build/demo-node
+demo-remote: build-release/tavmer
+	@rm -rf build-release/demo-node && cp -r demo build-release/demo-node
 	@echo "Waiting for a telnet caller on 127.0.0.1:2323 (telnet 127.0.0.1 2323)"
-	cd build/demo-node && ../tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
+	cd build-release/demo-node && ../tavmer --line=listen:127.0.0.1:2323 REMOTE.CNF
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')

@@ -102,5 +102,3 @@ void BM_modem_lines_read(benchmark::State& state) {
 BENCHMARK(BM_modem_lines_read);
 
 }  // namespace
-
-BENCHMARK_MAIN();

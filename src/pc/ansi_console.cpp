@@ -2,6 +2,9 @@
 // bytes written to the console into video requests. It keeps no copy of
 // the screen and reads the cursor back through the chain each time, so a
 // filter that moves the cursor or cuts a window is obeyed by what follows.
+// Printable bytes in a row are held back and written as runs, one request
+// a row instead of three a byte; the Screen's settling writes them before
+// anyone looks or writes, so nothing can tell them from single bytes.
 #include "pc/ansi_console.h"
 
 #include <algorithm>
@@ -69,6 +72,14 @@ struct Console {
 Console console;
 Console console_saved;
 
+// Printable bytes not written yet, and the most held at once.
+constexpr int CONSOLE_RUN_MAX = 256;
+struct PendingRun {
+    uint8_t bytes[CONSOLE_RUN_MAX];
+    int length = 0;
+};
+PendingRun pending;
+
 Cursor console_cursor() {
     Cursor c;
     video_read_cursor(c.row, c.col);
@@ -98,14 +109,60 @@ void console_wrap(const Cursor& at) {
     video_teletype(ASCII_LF);
 }
 
-void console_print(uint8_t byte) {
-    Cursor at = console_cursor();
+void console_print_at(uint8_t byte, const Cursor& at) {
     video_write_char_attr(byte, console_attr(), 1);
     if (at.col < SCREEN_LAST_COL)
         console_move(at.row, at.col + 1);
     else
         console_wrap(at);
 }
+
+void console_print(uint8_t byte) {
+    console_print_at(byte, console_cursor());
+}
+
+// Printable bytes as runs up to the column before the last; the last
+// column's byte (and a lone byte) is written as a single one, so the wrap
+// is the teletype line feed it always was.
+void console_print_run(const uint8_t* bytes, int count) {
+    uint8_t attr = console_attr();
+    while (count > 0) {
+        Cursor at = console_cursor();
+        int room = SCREEN_LAST_COL - at.col;
+        if (room == 0 || count == 1) {
+            console_print_at(*bytes, at);
+            ++bytes, --count;
+            continue;
+        }
+        int length = std::min(count, room);
+        video_write_run(bytes, length, attr, at.row, at.col);
+        bytes += length;
+        count -= length;
+    }
+}
+
+void console_write_pending() {
+    uint8_t bytes[CONSOLE_RUN_MAX];
+    int count = pending.length;
+    std::copy(pending.bytes, pending.bytes + count, bytes);
+    pending.length = 0;
+    console_print_run(bytes, count);
+}
+
+void console_hold(uint8_t byte) {
+    if (pending.length == 0) screen_set_pending(console_write_pending);
+    pending.bytes[pending.length++] = byte;
+    if (pending.length == CONSOLE_RUN_MAX) screen_settle();
+}
+
+// Bytes the console acts on; every other byte is a glyph.
+constexpr std::array<bool, 256> console_control_table() {
+    std::array<bool, 256> table = {};
+    for (uint8_t byte : {ASCII_CR, ASCII_LF, ASCII_BS, ASCII_BEL, ASCII_TAB, ASCII_ESC})
+        table[byte] = true;
+    return table;
+}
+constexpr std::array<bool, 256> CONSOLE_CONTROL = console_control_table();
 
 // The next stop to the right; with none left, the last column.
 void console_tab() {
@@ -521,6 +578,11 @@ void console_csi_byte(uint8_t byte) {
 
 void console_putc(uint8_t byte) {
     if (console.tap) console.tap(byte);
+    if (console.state == console_state::text && !CONSOLE_CONTROL[byte]) {
+        console_hold(byte);
+        return;
+    }
+    screen_settle();
     switch (console.state) {
         case console_state::text:
             console_text_byte(byte);
@@ -556,6 +618,7 @@ std::string console_shown(std::string_view text) {
 void console_write(std::string_view bytes) {
     for (char byte : bytes)
         console_putc(uint8_t(byte));
+    screen_settle();
 }
 
 uint8_t console_attr() {
@@ -570,16 +633,19 @@ uint8_t console_attr() {
 }
 
 void console_reset() {
+    screen_settle();
     console_tap tap = console.tap;
     console = Console{};
     console.tap = tap;
 }
 
 void console_save_state() {
+    screen_settle();
     console_saved = console;
 }
 
 void console_restore_state() {
+    screen_settle();
     console_tap tap = console.tap;
     console = console_saved;
     console.tap = tap;

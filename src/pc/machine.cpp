@@ -1,6 +1,8 @@
 // The installed machine and the pause that counts its timer ticks.
 #include "pc/machine.h"
 
+#include "pc/idle_deadline.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +50,7 @@ void wait_ticks(unsigned n) {
     uint16_t last = uint16_t(m.tick_count());
     unsigned seen = 0;
     while (seen < n) {
+        idle_wake_next_tick();
         m.idle();
         uint16_t now = uint16_t(m.tick_count());
         if (now != last) {

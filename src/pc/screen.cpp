@@ -22,8 +22,13 @@ void Screen::clear() {
     *this = Screen{};
 }
 
+void screen_set_pending(screen_pending_writer writer) {
+    screen_pending = writer;
+}
+
 Screen& screen() {
     static Screen the_screen;
+    screen_settle();
     return the_screen;
 }
 

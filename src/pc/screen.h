@@ -42,7 +42,23 @@ struct Screen {
     void clear();
 };
 
-// The one screen of the machine.
+// A writer may hold bytes that are not on the Screen yet (the console
+// keeps a run of printable bytes and writes it as one request). It names
+// the function that writes them here; before anyone looks at or changes
+// the Screen, through screen() or the video chain, that function runs
+// once, so what anyone sees is what byte-at-a-time output would show.
+using screen_pending_writer = void (*)();
+void screen_set_pending(screen_pending_writer writer);
+// Has the pending writer write what it holds, if anything.
+inline screen_pending_writer screen_pending = nullptr;
+inline void screen_settle() {
+    if (screen_pending == nullptr) return;
+    screen_pending_writer writer = screen_pending;
+    screen_pending = nullptr;
+    writer();
+}
+
+// The one screen of the machine; settled first.
 Screen& screen();
 
 }  // namespace pc

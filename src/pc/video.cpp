@@ -4,6 +4,7 @@
 #include "pc/video.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/ascii.h"
 #include "pc/screen.h"
@@ -26,13 +27,24 @@ Window video_window(const VideoRegs& regs) {
 }
 
 void video_blank_row(Screen& s, int row, const Window& w, uint8_t fill) {
-    for (int col = w.left; col <= w.right; ++col)
-        s.cells[row][col] = Cell{' ', fill};
+    std::fill(&s.cells[row][w.left], &s.cells[row][w.right] + 1, Cell{' ', fill});
 }
 
-void video_copy_row(Screen& s, int to, int from, const Window& w) {
-    for (int col = w.left; col <= w.right; ++col)
-        s.cells[to][col] = s.cells[from][col];
+// Moves `count` rows of the window from row `from` to row `to` in one go:
+// a full-width window is one block of memory, a narrower one a block per
+// row. The ranges may overlap.
+void video_move_rows(Screen& s, int to, int from, int count, const Window& w) {
+    if (count <= 0) return;
+    int width = w.right - w.left + 1;
+    if (width == SCREEN_COLS) {
+        std::memmove(&s.cells[to][0], &s.cells[from][0], sizeof(Cell) * SCREEN_COLS * count);
+        return;
+    }
+    bool upward = to < from;
+    for (int i = 0; i < count; ++i) {
+        int k = upward ? i : count - 1 - i;
+        std::memmove(&s.cells[to + k][w.left], &s.cells[from + k][w.left], sizeof(Cell) * width);
+    }
 }
 
 // Scrolls the window by `lines` rows; up when `up`, else down. A count of
@@ -43,14 +55,13 @@ void video_scroll(Screen& s, const VideoRegs& regs, bool up) {
     int height = w.bottom - w.top + 1;
     int lines = regs.al;
     if (lines == 0 || lines > height) lines = height;
+    int kept = height - lines;
     if (up) {
-        for (int row = w.top; row <= w.bottom - lines; ++row)
-            video_copy_row(s, row, row + lines, w);
+        video_move_rows(s, w.top, w.top + lines, kept, w);
         for (int row = w.bottom - lines + 1; row <= w.bottom; ++row)
             video_blank_row(s, row, w, regs.bh);
     } else {
-        for (int row = w.bottom; row >= w.top + lines; --row)
-            video_copy_row(s, row, row - lines, w);
+        video_move_rows(s, w.top + lines, w.top, kept, w);
         for (int row = w.top; row < w.top + lines; ++row)
             video_blank_row(s, row, w, regs.bh);
     }
@@ -66,6 +77,18 @@ void video_repeat(Screen& s, const VideoRegs& regs, bool with_attr) {
         c.ch = regs.al;
         if (with_attr) c.attr = regs.bl;
     }
+}
+
+void video_run(Screen& s, const VideoRegs& regs) {
+    int row = std::min<int>(regs.dh, SCREEN_LAST_ROW);
+    int col = std::min<int>(regs.dl, SCREEN_LAST_COL);
+    int count = std::min<int>(regs.cx(), SCREEN_COLS - col);
+    if (regs.text == nullptr || count <= 0) return;
+    Cell* cell = &s.cells[row][col];
+    for (int i = 0; i < count; ++i)
+        cell[i] = Cell{regs.text[i], regs.bl};
+    s.cursor_row = row;
+    s.cursor_col = std::min(col + count, SCREEN_LAST_COL);
 }
 
 // A line feed on the bottom row scrolls the whole screen, filling the new
@@ -130,6 +153,7 @@ void video_scroll_call(video_function function, int lines, uint8_t fill, int top
 }  // namespace
 
 void video_call(VideoRegs& regs) {
+    screen_settle();
     video_handler handler = current_handler ? current_handler : video_bios;
     handler(regs);
 }
@@ -139,6 +163,7 @@ video_handler video_get_handler() {
 }
 
 void video_set_handler(video_handler handler) {
+    screen_settle();
     current_handler = handler;
 }
 
@@ -181,6 +206,9 @@ void video_bios(VideoRegs& regs) {
             break;
         case VIDEO_TELETYPE:
             if (page0) video_teletype_byte(s, regs.al);
+            break;
+        case VIDEO_WRITE_RUN:
+            if (page0) video_run(s, regs);
             break;
         case VIDEO_READ_MODE:
             regs.al = VIDEO_MODE_COLOR_TEXT;
@@ -254,6 +282,18 @@ void video_write_char(uint8_t ch, int count) {
 void video_teletype(uint8_t ch) {
     VideoRegs regs = video_request(VIDEO_TELETYPE);
     regs.al = ch;
+    video_call(regs);
+}
+
+void video_write_run(const uint8_t* text, int count, uint8_t attr, int row, int col) {
+    if (count <= 0) return;
+    VideoRegs regs = video_request(VIDEO_WRITE_RUN);
+    regs.al = 1;
+    regs.bl = attr;
+    regs.set_cx(uint16_t(std::min(count, int(SCREEN_COLS))));
+    regs.dh = video_clamp_byte(row);
+    regs.dl = video_clamp_byte(col);
+    regs.text = text;
     video_call(regs);
 }
 

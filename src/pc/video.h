@@ -18,12 +18,20 @@ enum video_function : uint8_t {
     VIDEO_WRITE_CHAR_ATTR = 0x09,   // AL char, BH page, BL attribute, CX count
     VIDEO_WRITE_CHAR = 0x0A,        // AL char, BH page, CX count; keeps attributes
     VIDEO_TELETYPE = 0x0E,          // AL char, BH page
-    VIDEO_READ_MODE = 0x0F,         // -> AL mode, AH columns, BH page
+    // A run of characters with one attribute, as the BIOS's write string
+    // with AL 1 (the cursor moves), but kept to one row: BL attribute, BH
+    // page, CX count, DH/DL where it starts, `text` the characters. The
+    // run is cut at the row's end and the cursor is left after it (on the
+    // last column at most). Written byte by byte it would be, for each
+    // character, a write at the cursor and a cursor put one column on.
+    VIDEO_WRITE_RUN = 0x13,
+    VIDEO_READ_MODE = 0x0F,  // -> AL mode, AH columns, BH page
 };
 
 // The registers of one video call.
 struct VideoRegs {
     uint8_t ah = 0, al = 0, bh = 0, bl = 0, ch = 0, cl = 0, dh = 0, dl = 0;
+    const uint8_t* text = nullptr;  // ES:BP of a run
 
     uint16_t cx() const { return uint16_t(ch << 8 | cl); }
     uint16_t dx() const { return uint16_t(dh << 8 | dl); }
@@ -55,6 +63,7 @@ void video_read_char_attr(uint8_t& ch, uint8_t& attr);
 void video_write_char_attr(uint8_t ch, uint8_t attr, int count);
 void video_write_char(uint8_t ch, int count);
 void video_teletype(uint8_t ch);
+void video_write_run(const uint8_t* text, int count, uint8_t attr, int row, int col);
 
 constexpr int VIDEO_MODE_COLOR_TEXT = 3;
 

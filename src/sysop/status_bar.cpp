@@ -13,6 +13,7 @@
 #include "pc/ansi_console.h"
 #include "pc/ansi_sequence.h"
 #include "pc/format_text.h"
+#include "pc/idle_deadline.h"
 #include "pc/machine.h"
 #include "pc/screen.h"
 #include "pc/std_streams.h"
@@ -135,11 +136,13 @@ void status_clock() {
     if (clock_first_call) {
         clock_last = now;
         clock_first_call = 0;
-        return;
     }
     if (!clock_showing) return;
+    // A waiting door need not wake for the clock before it is due.
+    pc::idle_wake_at_second(clock_last + CLOCK_REFRESH_SECONDS);
     if (now - clock_last < CLOCK_REFRESH_SECONDS) return;
     clock_last = now;
+    pc::idle_wake_at_second(clock_last + CLOCK_REFRESH_SECONDS);
     read_clock_text();
 
     guard_let_bar_through(true);

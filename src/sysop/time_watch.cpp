@@ -5,6 +5,7 @@
 
 #include "door/caller_info.h"
 #include "pc/call_event.h"
+#include "pc/idle_deadline.h"
 #include "pc/machine.h"
 #include "pc/saturate.h"
 #include "term/call_end.h"
@@ -19,10 +20,19 @@ int16_t time_left = 0;
 int16_t warn_state = WARN_NOT_ARMED;
 int32_t credit_start = 0;
 
+// The time left counts the whole minutes since the start, so it changes
+// (and the warning and the end can come) only when another minute is full.
+int32_t time_left_changes(int32_t now) {
+    int64_t elapsed = int64_t(now) - caller_info.door_start_time;
+    if (elapsed < 0) return now + 1;
+    return int32_t(caller_info.door_start_time + (elapsed / 60 + 1) * 60);
+}
+
 }  // namespace
 
 void check_idle() {
     int32_t now = pc::machine().calendar_time();
+    pc::idle_wake_at_second(caller_info.last_key_time + IDLE_LIMIT_SECONDS + 1);
     if (now - caller_info.last_key_time > IDLE_LIMIT_SECONDS) {
         pc::call_end_reason("no response in 4 minutes");
         put_error_line("\r\n\r\nNo Response In 4 Minutes!");
@@ -55,6 +65,7 @@ void check_time_left() {
         warn_state = WARN_GIVEN;
         put_both("\r\nYou Have Less Than 5 Minutes Left!\r\n\r\n");
     }
+    pc::idle_wake_at_second(time_left_changes(now));
 }
 
 void credit_timer(int16_t start) {

@@ -30,6 +30,23 @@ void scroll_guarded() {
     --guard_busy;
 }
 
+// A run starting in a bar row, as its bytes one at a time would go: the
+// first lands where it starts, the cursor put one column on scrolls the
+// text area (as any cursor put into the bar does) and the rest follow on
+// row 22 from its first column.
+void run_from_bar(pc::VideoRegs& regs) {
+    pc::VideoRegs first = regs;
+    first.set_cx(1);
+    pass_on(first);
+    scroll_guarded();
+    if (regs.cx() <= 1) return;
+    pc::VideoRegs rest = regs;
+    rest.text = regs.text + 1;
+    rest.set_cx(uint16_t(regs.cx() - 1));
+    rest.set_dx(TEXT_LAST_ROW_START);
+    pass_on(rest);
+}
+
 int cursor_row() {
     int row, col;
     pc::video_read_cursor(row, col);  // passes the guard unchanged
@@ -51,6 +68,8 @@ void guard_remove() {
 }
 
 void guard_let_bar_through(bool drawing) {
+    // What the console still holds was written before the bar drew.
+    pc::screen_settle();
     bar_drawing = drawing;
 }
 
@@ -73,6 +92,9 @@ void video_guard(pc::VideoRegs& regs) {
         case pc::VIDEO_SCROLL_DOWN:
             // A window reaching into the bar ends at row 22, full width.
             if (regs.dh >= STATUS_TOP_ROW) regs.set_dx(TEXT_LAST_ROW_END);
+            break;
+        case pc::VIDEO_WRITE_RUN:
+            if (regs.dh >= STATUS_TOP_ROW && regs.cx() > 0) return run_from_bar(regs);
             break;
         case pc::VIDEO_TELETYPE:
             // A line feed on the last text row scrolls the text area; the

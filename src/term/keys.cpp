@@ -4,6 +4,7 @@
 #include "term/keys.h"
 
 #include "door/caller_info.h"
+#include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "serial/com.h"
@@ -47,9 +48,13 @@ int16_t get_key() {
     if (!pc::kbd_status(waiting)) return KEY_NONE;
     int16_t code = read_local_key();
     if (code >= 1 && code <= 254) return letter_rule(code);
+    // A hotkey may wait for things of its own; what the watches said is
+    // for the prompt's wait, not the hotkey's.
+    pc::idle_deadline_forget();
     return key_run_binding(code);
 }
 
 void wait_for_input() {
+    pc::idle_deadline_arm();
     pc::machine().idle();
 }

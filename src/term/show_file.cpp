@@ -1,6 +1,7 @@
-// Writing one screen file to both sides, byte for byte, paged.
+// Writing one screen file to both sides, byte for byte, paged. The file
+// is read in blocks; every byte is still written and followed by the
+// abort poll on its own, so a key stops the display at the next byte.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "door/caller_info.h"
@@ -51,6 +52,28 @@ bool poll_abort() {
     return abort_key(key);
 }
 
+// The screen file, a block at a time.
+struct ScreenReader {
+    FILE* file = nullptr;
+    uint8_t block[SCREEN_BUFFER_SIZE];
+    size_t length = 0;
+    size_t next = 0;
+};
+
+int reader_next(ScreenReader& r) {
+    if (r.next == r.length) {
+        r.length = std::fread(r.block, 1, sizeof r.block, r.file);
+        r.next = 0;
+        if (r.length == 0) return EOF;
+    }
+    return r.block[r.next++];
+}
+
+void reader_rewind(ScreenReader& r) {
+    std::rewind(r.file);
+    r.length = r.next = 0;
+}
+
 void apply_first_byte(int c) {
     if (c == EOF) return;
     if (c == MARKER_NO_PAGING) {
@@ -64,13 +87,13 @@ void apply_first_byte(int c) {
     }
 }
 
-void write_file(FILE* file) {
+void write_file(ScreenReader& reader) {
     while (!stop_display) {
-        int c = std::getc(file);
+        int c = reader_next(reader);
         if (c == EOF) break;
         if (c != pc::ASCII_SUB) put_char_paged(uint8_t(c));
         if (redisplay_request) {
-            std::rewind(file);
+            reader_rewind(reader);
             redisplay_request = 0;
         }
         if (prompt_style != PROMPT_ANY_KEY && poll_abort()) {
@@ -87,24 +110,25 @@ void show_file(const char* name) {
     std::string chosen = choose_screen(name);
     new_lines(1);
     watch_clock();
-    FILE* file = pc::dos_fopen(chosen, "rb");
-    if (!file) return;
-    char* buffer = static_cast<char*>(std::malloc(SCREEN_BUFFER_SIZE));
-    if (buffer) std::setvbuf(file, buffer, _IOFBF, SCREEN_BUFFER_SIZE);
+    ScreenReader reader;
+    reader.file = pc::dos_fopen(chosen, "rb");
+    if (!reader.file) return;
+    // The blocks are our own buffer; stdio's would only copy them again.
+    std::setvbuf(reader.file, nullptr, _IONBF, 0);
 
     paging_on = 1;
     stop_display = 0;
     continuous_mode = 0;
     line_count = 0;
     put_color(ansi_bright_yellow);
-    apply_first_byte(std::getc(file));
+    apply_first_byte(reader_next(reader));
     set_cursor_visible(0);
-    write_file(file);
+    write_file(reader);
 
     paging_on = 0;
     set_cursor_visible(1);
-    std::fclose(file);
-    std::free(buffer);
+    std::fclose(reader.file);
+    reader.file = nullptr;
     prompt_style = PROMPT_MORE;
     redisplay_request = 0;
     new_lines(1);

@@ -73,6 +73,7 @@ void set_field(ScenarioResult& result, std::string_view name, std::string_view v
         {"steps_total", [](R& r, V v) { r.steps_total = int(to_number(v)); }},
         {"stall", [](R& r, V v) { r.stall = v; }},
         {"virtual_ms", [](R& r, V v) { r.virtual_ms = to_number(v); }},
+        {"idle_sleeps", [](R& r, V v) { r.idle_sleeps = int(to_number(v)); }},
         {"speeds", [](R& r, V v) { r.speeds = split_numbers(v); }},
         {"port_opened", [](R& r, V v) { r.port_opened = int(to_number(v)); }},
         {"line_started", [](R& r, V v) { r.line_started = flag(v); }},
@@ -99,6 +100,7 @@ std::string result_encode(const ScenarioResult& r) {
     put_number(out, "steps_total", r.steps_total);
     put_field(out, "stall", r.stall);
     put_number(out, "virtual_ms", r.virtual_ms);
+    put_number(out, "idle_sleeps", r.idle_sleeps);
     put_field(out, "speeds", join_numbers(r.speeds));
     put_number(out, "port_opened", r.port_opened);
     put_number(out, "line_started", r.line_started);

@@ -201,6 +201,8 @@ struct ScenarioResult {
     // Virtual seconds from the start to the end.
     int32_t seconds = 0;
     int64_t virtual_ms = 0;
+    // How often the door slept in idle(), letting virtual time pass.
+    int idle_sleeps = 0;
 
     std::vector<unsigned> speeds;  // every speed asked of the line
     int port_opened = -1;          // the port index asked for, -1 when none

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "pc/ansi_console.h"
+#include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"
 #include "result_file.h"
@@ -132,6 +133,19 @@ void SimMachine::poll() {
     check_hangup();
 }
 
+// Where the host's idle() would wake: the next tick, or the start of the
+// second the waits said (IDLE_LONGEST_MS on at most). Input given since the last
+// idle (a poll took a step) wakes a host at once; here it keeps the tick.
+int64_t SimMachine::sim_idle_target(const pc::IdleDeadline& deadline) {
+    int64_t to_tick = sim_next_tick_ms(now_ms_);
+    bool input_given = input_given_;
+    input_given_ = false;
+    if (deadline.next_tick || input_given) return to_tick;
+    int64_t second_ms = (int64_t(deadline.second) - int64_t(node_.start_time)) * 1000;
+    if (second_ms <= now_ms_) return to_tick;
+    return std::min(second_ms, now_ms_ + pc::IDLE_LONGEST_MS);
+}
+
 void SimMachine::idle() {
     check_hangup();
     // As on the host: the door took input and more waits, so no time passes.
@@ -139,14 +153,17 @@ void SimMachine::idle() {
         poll();
         return;
     }
+    pc::IdleDeadline deadline = pc::idle_deadline_take();
     if (run_steps()) return;
-    // Nothing could happen now: sleep to the next tick, or less when a
-    // step falls due sooner, as a host wakes at once on input.
-    int64_t target = sim_next_tick_ms(now_ms_);
+    // Nothing could happen now: sleep to the next tick, or to the deadline
+    // the waits said, or less when a step falls due sooner, as a host
+    // wakes at once on input.
+    int64_t target = sim_idle_target(deadline);
     std::optional<int64_t> due = next_due();
     if (due && *due > now_ms_ && *due < target) target = *due;
     now_ms_ = target;
     record_.virtual_ms = now_ms_;
+    ++record_.idle_sleeps;
     run_steps();
     check_limits();
 }
@@ -251,6 +268,7 @@ bool SimMachine::try_step(const ScriptStep& step, bool& progressed) {
             if (!line_.receiver()) return false;
             for (char c : step.text)
                 line_.receiver()(uint8_t(c));
+            input_given_ = true;
             return true;
         case StepKind::sysop_keys:
             // One key in the queue at a time: the next waits until the door
@@ -258,6 +276,7 @@ bool SimMachine::try_step(const ScriptStep& step, bool& progressed) {
             while (key_index_ < step.keys.size() && pc::kbd_queue_empty()) {
                 pc::kbd_push(step.keys[key_index_++]);
                 progressed = true;
+                input_given_ = true;
             }
             return key_index_ == step.keys.size();
         case StepKind::expect_caller:

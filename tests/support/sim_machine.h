@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/idle_deadline.h"
 #include "pc/line.h"
 #include "pc/machine.h"
 #include "scenario.h"
@@ -89,6 +90,8 @@ class SimMachine : public pc::Machine {
     bool waits_on_door(const ScriptStep& step) const;
     int64_t deadline(const ScriptStep& step) const;
     std::optional<int64_t> next_due() const;
+    int64_t sim_idle_target(const pc::IdleDeadline& deadline);
+    bool input_given_ = false;
     void check_limits();
     void check_hangup();
     void finish_expectations();

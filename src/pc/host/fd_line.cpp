@@ -23,6 +23,9 @@ constexpr size_t LINE_READ_SIZE = 512;
 // The longest single wait for a full descriptor: the hang-up flag is looked
 // at again after it.
 constexpr int LINE_WAIT_SLICE_MS = 1000;
+
+void (*line_wait_hook)() = nullptr;
+
 // Telnet answers kept for the door's next flush at most: a client that
 // floods requests while the door is not flushing (the sysop's shell) gets
 // no more answers than this, rather than the door's memory.
@@ -156,7 +159,7 @@ bool FdLine::carrier() {
 }
 
 bool FdLine::clear_to_send() {
-    return pending() < LINE_FLUSH_THRESHOLD;
+    return pending() < flush_threshold_;
 }
 
 void FdLine::put(uint8_t byte) {
@@ -166,7 +169,7 @@ void FdLine::put(uint8_t byte) {
     } else {
         out_.push_back(byte);
     }
-    if (pending() >= LINE_FLUSH_THRESHOLD) flush();
+    if (pending() >= flush_threshold_) flush();
 }
 
 void FdLine::drop_output() {
@@ -175,9 +178,14 @@ void FdLine::drop_output() {
 }
 
 // Waits a while for room; false once nothing has gone for the stall limit.
+void fd_line_on_wait(void (*hook)()) {
+    line_wait_hook = hook;
+}
+
 bool FdLine::wait_writable(clock::time_point last_progress) {
     auto left = LINE_SEND_STALL_LIMIT - (clock::now() - last_progress);
     if (left <= clock::duration::zero()) return false;
+    if (line_wait_hook) line_wait_hook();
     auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     pollfd fd = {out_fd_, POLLOUT, 0};
     // Whatever poll says, the next write tells what the descriptor is up to.

@@ -1,7 +1,7 @@
 // A line over file descriptors: a socket, pty, pipe pair or tty. A receive
 // thread plays the UART's receive interrupt; output is gathered and sent a
-// few hundred bytes at a time; the caller is there as long as the
-// descriptors say so.
+// few hundred bytes (a serial device) or kilobytes (a stream) at a time;
+// the caller is there as long as the descriptors say so.
 #pragma once
 
 #include <atomic>
@@ -17,10 +17,19 @@
 
 namespace pc::host {
 
-// Queued output goes out when this much has gathered.
+// Queued output goes out when this much has gathered: a few hundred bytes
+// on a serial device, where the carrier is read at each flush, and a few
+// kilobytes on a socket, pipe or pty, where each write wakes the reader.
 constexpr size_t LINE_FLUSH_THRESHOLD = 512;
+constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 4096;
 // A line that takes nothing for this long has lost its caller.
 constexpr std::chrono::seconds LINE_SEND_STALL_LIMIT{60};
+
+// Runs before every wait for a full line to take more: the machine shows
+// the sysop's views the screen the door has reached, as a door that fills
+// the line faster than a frame is due would otherwise leave them behind
+// for as long as the caller takes nothing.
+void fd_line_on_wait(void (*hook)());
 
 class FdLine : public pc::Line {
   public:
@@ -52,6 +61,7 @@ class FdLine : public pc::Line {
     int line_fd() const { return out_fd_; }
     // Puts a device's settings back before its descriptor is closed.
     virtual void release() {}
+    size_t flush_threshold_ = LINE_STREAM_FLUSH_THRESHOLD;
 
   private:
     using clock = std::chrono::steady_clock;

@@ -7,17 +7,20 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "pc/host/attach_server.h"
+#include "pc/host/fd_line.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
 #include "pc/host/line_terminal.h"
+#include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
 
 namespace pc::host {
@@ -30,6 +33,15 @@ constexpr uint64_t TIMER_DIVISOR = 65536;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
 // While the door is busy the view is redrawn this often, not at every poll.
 constexpr uint64_t VIEW_REFRESH_NS = 30000000;
+// A screen file polls for keys at every byte. The clock is read at every
+// few polls (microseconds apart while the door writes) and the sysop's
+// terminal at most once a millisecond, so a local key still counts within
+// a millisecond and a byte costs no system call.
+constexpr unsigned POLLS_PER_CLOCK_READ = 16;
+constexpr uint64_t KEY_READ_NS = 1000000;
+// A wait for a calendar second wakes this long after it begins, so that
+// the coarse clock behind time() reads the new second too.
+constexpr uint64_t IDLE_SECOND_SLACK_NS = 5000000;
 constexpr int SERIAL_PORT_COUNT = 4;
 
 using wide = unsigned __int128;  // a day of nanoseconds times 1193180 needs more than 64 bits
@@ -109,6 +121,10 @@ HostMachine::HostMachine(LineChoice line)
     clock_gettime(CLOCK_MONOTONIC, &start_);
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
+    fd_line_on_wait([] {
+        view_refresh();
+        attach_refresh();
+    });
     // The port is bound and told now, while standard error is still the
     // sysop's own and no view is up to be torn by it.
     if (line_choice_.kind == line_kind::listen) {
@@ -177,7 +193,7 @@ void HostMachine::idle() {
     }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
-    uint64_t wait = tick_begins(ticks_at(now) + 1) - now;
+    uint64_t wait = idle_wait_ns(now, idle_deadline_take());
     timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
@@ -194,11 +210,29 @@ void HostMachine::idle() {
     check_hangup();
 }
 
+// Until the next tick, or when the waits said a second of the calendar
+// is the soonest thing due, until just past it (IDLE_LONGEST_MS later at most).
+uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const {
+    uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
+    if (deadline.next_tick) return to_tick;
+    timespec real = {};
+    clock_gettime(CLOCK_REALTIME, &real);
+    int64_t to_second = (int64_t(deadline.second) - int64_t(real.tv_sec)) * int64_t(NS_PER_SECOND) -
+                        int64_t(real.tv_nsec) + int64_t(IDLE_SECOND_SLACK_NS);
+    if (to_second <= 0) return to_tick;
+    return std::min(uint64_t(to_second), uint64_t(IDLE_LONGEST_MS) * 1000000);
+}
+
 void HostMachine::poll() {
     check_hangup();
     if (!view_active() && !attach_serving()) return;
-    if (view_active()) view_read_keys();
+    if (++polls_unlooked_ < POLLS_PER_CLOCK_READ) return;
+    polls_unlooked_ = 0;
     uint64_t now = nanoseconds_since_start();
+    if (view_active() && now - last_key_read_ns_ >= KEY_READ_NS) {
+        view_read_keys();
+        last_key_read_ns_ = now;
+    }
     if (now - last_refresh_ns_ < VIEW_REFRESH_NS) return;
     // The attached sysop's socket is looked at as often as the views are
     // drawn, not at every line end of a screen.

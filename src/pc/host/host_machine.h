@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/host/line_choice.h"
+#include "pc/idle_deadline.h"
 #include "pc/line.h"
 #include "pc/machine.h"
 
@@ -45,6 +46,7 @@ class HostMachine : public pc::Machine {
     std::string line_failure_reason(int error) const;
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
+    uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
@@ -63,6 +65,8 @@ class HostMachine : public pc::Machine {
     bool hangup_handled_ = false;
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
+    uint64_t last_key_read_ns_ = 0;
+    unsigned polls_unlooked_ = 0;
     std::string deferred_stdout_;
     std::string deferred_stderr_;
 };

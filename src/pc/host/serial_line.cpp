@@ -40,6 +40,7 @@ class SerialLine : public FdLine {
     // modem_lines: the device reports DCD and CTS (a pty does not).
     SerialLine(int fd, const termios& found, bool modem_lines)
         : FdLine(fd, fd, false, true), found_(found), modem_lines_(modem_lines) {
+        flush_threshold_ = LINE_FLUSH_THRESHOLD;
         read_carrier();
     }
     ~SerialLine() override { close(); }

@@ -1,0 +1,45 @@
+// The deadlines a waiting door keeps, gathered for the machine's idle().
+#include "pc/idle_deadline.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+bool armed = false;
+bool tick_asked = false;
+bool second_told = false;
+int32_t soonest_second = 0;
+
+}  // namespace
+
+void idle_wake_next_tick() {
+    tick_asked = true;
+}
+
+void idle_wake_at_second(int32_t second) {
+    soonest_second = second_told ? std::min(soonest_second, second) : second;
+    second_told = true;
+}
+
+IdleDeadline idle_deadline_take() {
+    IdleDeadline deadline;
+    deadline.next_tick = !armed || tick_asked || !second_told;
+    deadline.second = soonest_second;
+    idle_deadline_forget();
+    return deadline;
+}
+
+void idle_deadline_arm() {
+    armed = true;
+}
+
+void idle_deadline_forget() {
+    armed = false;
+    tick_asked = false;
+    second_told = false;
+    soonest_second = 0;
+}
+
+}  // namespace pc

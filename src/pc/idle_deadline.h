@@ -1,0 +1,36 @@
+// What a waiting door falls due for besides input. The watches that run
+// before a prompt's wait say when they next have something to do, the
+// prompt arms what they said, and the machine's idle() sleeps until the
+// soonest of it, or until input comes, instead of waking at every tick.
+// Every other wait (a pause, the wait for clear-to-send, a key read) wakes
+// at the next tick as it always did; no idle() sleeps longer than
+// IDLE_LONGEST_MS, and each one takes what was said, so nothing said for
+// one wait is left over for another.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr int64_t IDLE_LONGEST_MS = 10000;
+
+// Something counts ticks (a pause): the next tick is due.
+void idle_wake_next_tick();
+// Something falls due once calendar_time() reads `second`.
+void idle_wake_at_second(int32_t second);
+
+struct IdleDeadline {
+    bool next_tick = true;  // nothing said, or a tick asked for
+    int32_t second = 0;     // else the soonest second said
+};
+
+// The wait about to begin is a prompt's: what its watches said holds.
+void idle_deadline_arm();
+
+// What the waits said since the last idle, which the machine's idle()
+// takes; what follows starts afresh.
+IdleDeadline idle_deadline_take();
+// Forgets what was said (a hotkey ran between the watches and the wait).
+void idle_deadline_forget();
+
+}  // namespace pc
