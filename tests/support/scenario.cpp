@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "door/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"
@@ -339,7 +340,10 @@ void child_on_signal(int sig) {
     raise(sig);
 }
 
+// The caller record too: the readers' tests fill it in the test process,
+// and a door that reads a garbled drop file keeps what it held.
 void child_reset_machine_state() {
+    caller_info = CallerInfo{};
     pc::screen() = pc::Screen{};
     pc::kbd_clear();
     pc::console_reset();
