@@ -38,13 +38,6 @@ constexpr int BAR_BOTTOM = 24;
 // are dropped.
 constexpr int BIG_SCREEN_LINES = 64000;
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A remote caller's node whose door runs headless on a socketpair.
 struct HeadlessCall {
     e2e::Node node;
@@ -81,7 +74,7 @@ struct HeadlessCall {
                ".code; sleep 600";
     }
     std::string read(const std::string& name) const {
-        return file_text(fs::path(node.dir()) / name);
+        return e2e::read_file(fs::path(node.dir()) / name);
     }
     bool has_text(const std::string& name) const {
         return fs::exists(fs::path(node.dir()) / name) && !read(name).empty();
@@ -273,9 +266,9 @@ TEST_F(AttachE2e, the_client_attaches_only_to_a_door_of_its_own_user) {
                   " --attach=drop; echo $? > attach.code; sleep 600",
               80, 25);
     fs::path code = fs::path(node.dir()) / "attach.code";
-    EXPECT_TRUE(wait_for([&] { return fs::exists(code) && !file_text(code).empty(); }))
+    EXPECT_TRUE(wait_for([&] { return fs::exists(code) && !e2e::read_file(code).empty(); }))
         << pane.text();
-    EXPECT_EQ(file_text(code), "3\n");
+    EXPECT_EQ(e2e::read_file(code), "3\n");
     EXPECT_TRUE(contains(pane.text(), "not served by a door of yours")) << pane.text();
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);

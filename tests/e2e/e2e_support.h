@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ bool read_until(int fd, std::string& got, const std::string& needle, millisecond
 // Everything that arrives on fd within the time.
 std::string read_for(int fd, milliseconds time);
 void write_all(int fd, const std::string& bytes);
+// The whole file, empty when it cannot be read.
+std::string read_file(const std::string& path);
+// A TCP socket listening on 127.0.0.1 at a port the system picks (set in
+// port); -1 when it cannot be made.
+int listen_loopback(uint16_t& port);
 // How often part occurs in text.
 int count_of(const std::string& text, const std::string& part);
 

@@ -34,17 +34,10 @@ constexpr int LOST_CARRIER_STATUS = 157;
 const std::string CONFIG_HEAD = "drop\r\nLine Test BBS\r\n0\r\n";
 const std::string CONFIG_TAIL = "\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // DOOR.SYS names the port on its first line; the configuration's fourth
 // line is the IRQ of COM3 and COM4.
 void refuse_port(const e2e::Node& node, const std::string& port, int irq) {
-    std::string door_sys = read_file(node.dir() + "/drop/DOOR.SYS");
+    std::string door_sys = e2e::read_file(node.dir() + "/drop/DOOR.SYS");
     node.write("drop/DOOR.SYS", port + door_sys.substr(door_sys.find("\r\n")));
     node.write("TAVMER.CNF", CONFIG_HEAD + std::to_string(irq) + CONFIG_TAIL);
 }
@@ -94,8 +87,8 @@ TEST(RefusedPort, IsToldOnceTheViewHasGivenTheTerminalBack) {
     refuse_port(node, "COM5:", 4);
     e2e::TmuxPane pane(door_in_pane(node, ""), 80, 25);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(wait_for([&] { return !read_file(node.dir() + "/status.txt").empty(); }));
-    EXPECT_EQ(read_file(node.dir() + "/status.txt"), "1\n");
+    ASSERT_TRUE(wait_for([&] { return !e2e::read_file(node.dir() + "/status.txt").empty(); }));
+    EXPECT_EQ(e2e::read_file(node.dir() + "/status.txt"), "1\n");
     EXPECT_TRUE(wait_for([&] { return contains(pane.text(), "COM5 is not a port"); }))
         << pane.text();
 }
@@ -149,9 +142,10 @@ TEST(ListenLine, TheAnnouncementKeepsOffTheViewAndChatEndsWhenTheCallerGoes) {
     ASSERT_TRUE(e2e::read_until(caller, got, "Hi, This Is Sam", DOOR_WAIT));
     auto gone = std::chrono::steady_clock::now();
     close(caller);
-    ASSERT_TRUE(wait_for([&] { return !read_file(node.dir() + "/status.txt").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return !e2e::read_file(node.dir() + "/status.txt").empty(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - gone, 1s);
-    EXPECT_EQ(read_file(node.dir() + "/status.txt"), std::to_string(LOST_CARRIER_STATUS) + "\n");
+    EXPECT_EQ(e2e::read_file(node.dir() + "/status.txt"),
+              std::to_string(LOST_CARRIER_STATUS) + "\n");
 }
 
 // A modem whose far side goes away while the sysop chats with the caller.
@@ -173,9 +167,10 @@ TEST(SerialDeviceLine, ACallerWhoHangsUpInChatEndsTheCallAtOnce) {
     ASSERT_TRUE(e2e::read_until(master, got, "Hi, This Is Sam", DOOR_WAIT));
     auto gone = std::chrono::steady_clock::now();
     close(master);
-    ASSERT_TRUE(wait_for([&] { return !read_file(node.dir() + "/status.txt").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return !e2e::read_file(node.dir() + "/status.txt").empty(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - gone, 1s);
-    EXPECT_EQ(read_file(node.dir() + "/status.txt"), std::to_string(LOST_CARRIER_STATUS) + "\n");
+    EXPECT_EQ(e2e::read_file(node.dir() + "/status.txt"),
+              std::to_string(LOST_CARRIER_STATUS) + "\n");
     close(slave);
 }
 
@@ -185,18 +180,13 @@ TEST(ListeningDescriptor, TakesOneCaller) {
     for (bool telnet : {false, true}) {
         SCOPED_TRACE(telnet ? "--telnet" : "plain");
         e2e::Node node;
-        int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-        ASSERT_EQ(listen(listener, 1), 0);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        uint16_t port = 0;
+        int listener = e2e::listen_loopback(port);
+        ASSERT_GE(listener, 0);
         std::vector<std::string> args = {"--line=fd:3"};
         if (telnet) args.push_back("--telnet");
         e2e::Door door(node, args, {{3, listener}});
-        int caller = connect_to(ntohs(address.sin_port));
+        int caller = connect_to(port);
         ASSERT_GE(caller, 0);
         std::string got;
         ASSERT_TRUE(e2e::read_until(caller, got, e2e::ANY_KEY_PROMPT, DOOR_WAIT))

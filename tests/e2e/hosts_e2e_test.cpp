@@ -47,13 +47,6 @@ struct SocketCaller {
     void send(const std::string& bytes) const { e2e::write_all(fd, bytes); }
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 std::string door32_sys(int handle, const std::string& name, int node) {
     return "2\r\n" + std::to_string(handle) + "\r\n38400\r\nHost BBS\r\n5\r\n" + name +
            "\r\nalias\r\n20\r\n50\r\n1\r\n" + std::to_string(node) + "\r\n";
@@ -79,7 +72,7 @@ TEST(Door32Host, AWholeCallOverTheTelnetSocketItNames) {
     ASSERT_TRUE(caller.until("Returning to Line Test BBS."));
     EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 0) << caller.door->stderr_text();
 
-    std::string text = read_file(log);
+    std::string text = e2e::read_file(log);
     EXPECT_NE(text.find(" node 4 pid "), std::string::npos) << text;
     EXPECT_NE(text.find("start: Telnet Caller, line fd:5 telnet, 50 minutes left"),
               std::string::npos)
@@ -102,7 +95,7 @@ TEST(DropOption, OneConfigurationServesTwoNodesAtOnce) {
     e2e::Node bbs;
     // Line 1 names no node: each door is told its own on the command line.
     bbs.write("TAVMER.CNF", "nowhere\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n1\r\n");
-    std::string door_sys = read_file(bbs.dir() + "/drop/DOOR.SYS");
+    std::string door_sys = e2e::read_file(bbs.dir() + "/drop/DOOR.SYS");
     std::string record(141, '\0');
     for (const char* node : {"node3", "node4"}) {
         bbs.write(std::string(node) + "/DOOR.SYS", door_sys);
@@ -129,8 +122,8 @@ TEST(DropOption, OneConfigurationServesTwoNodesAtOnce) {
     }
     // Each node's own credit record was written.
     for (const char* node : {"node3", "node4"})
-        EXPECT_EQ(read_file(bbs.dir() + "/" + node + "/QELDOS.DAT")[103], '\x01') << node;
-    std::string text = read_file(log);
+        EXPECT_EQ(e2e::read_file(bbs.dir() + "/" + node + "/QELDOS.DAT")[103], '\x01') << node;
+    std::string text = e2e::read_file(log);
     for (pid_t pid : pids) {
         std::string tag = " pid " + std::to_string(pid) + ": ";
         EXPECT_EQ(e2e::count_of(text, tag), 3) << text;

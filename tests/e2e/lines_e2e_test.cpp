@@ -405,15 +405,10 @@ TEST(CommandLine, AnswersAndRefusalsBeforeTheDoor) {
 // not one of the door's own that came to have its number (3 is the first
 // the door takes for itself).
 TEST(CallerLine, OneThatCannotBeOpenedIsToldAndEndsTheDoorWithOne) {
-    int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
-    std::string busy = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    uint16_t port = 0;
+    int taken = e2e::listen_loopback(port);
+    ASSERT_GE(taken, 0);
+    std::string busy = "listen:127.0.0.1:" + std::to_string(port);
     const std::pair<std::string, std::string> cases[] = {
         {"/nonexistent/ttyS9", "/nonexistent/ttyS9: No such file or directory"},
         {"fd:57", "fd:57: descriptor 57 was not passed to the door"},

@@ -200,18 +200,9 @@ struct Listener {
     int fd = -1;
     int port = 0;
     Listener() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 4) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            close(fd);
-            fd = -1;
-            return;
-        }
-        port = ntohs(address.sin_port);
+        uint16_t chosen = 0;
+        fd = e2e::listen_loopback(chosen);
+        port = chosen;
     }
     ~Listener() {
         if (fd >= 0) close(fd);

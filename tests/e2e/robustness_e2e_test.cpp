@@ -30,13 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr auto DOOR_WAIT = 10s;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The pane's command: the door in the node (its pid kept for the test),
 // then the terminal's settings as the door left them, then a pause so the
 // pane stays until the test has looked.
@@ -48,13 +41,13 @@ std::string door_then_stty(const e2e::Node& node, const std::string& environment
 
 void expect_terminal_cooked(const e2e::Node& node) {
     std::string path = node.dir() + "/stty.txt";
-    ASSERT_TRUE(wait_for([&] { return !read_file(path).empty(); })) << "the door did not end";
+    ASSERT_TRUE(wait_for([&] { return !e2e::read_file(path).empty(); })) << "the door did not end";
     std::set<std::string> words;
-    std::istringstream in(read_file(path));
+    std::istringstream in(e2e::read_file(path));
     for (std::string word; in >> word;)
         words.insert(word);
     for (std::string flag : {"icanon", "echo", "isig", "icrnl", "opost"})
-        EXPECT_TRUE(words.count(flag)) << flag << " left off:\n" << read_file(path);
+        EXPECT_TRUE(words.count(flag)) << flag << " left off:\n" << e2e::read_file(path);
 }
 
 // A host that limits the door's CPU time or file size, or a stray timer or
@@ -69,7 +62,7 @@ TEST(HostSignals, EveryFatalSignalGivesTheTerminalBack) {
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Press [Any Key]"); }))
             << pane.text();
-        pid_t door = pid_t(std::stol(read_file(node.dir() + "/door.pid")));
+        pid_t door = pid_t(std::stol(e2e::read_file(node.dir() + "/door.pid")));
         ASSERT_EQ(kill(door, sig), 0) << std::strerror(errno);
         expect_terminal_cooked(node);
     }
@@ -112,12 +105,12 @@ TEST(SysopTerminal, ALineThatWillNotOpenIsToldOnceTheViewIsGone) {
     e2e::TmuxPane pane(command, 80, 25);
     ASSERT_TRUE(pane.started());
     std::string status_path = node.dir() + "/status.txt";
-    ASSERT_TRUE(wait_for([&] { return !read_file(status_path).empty(); }, DOOR_WAIT))
+    ASSERT_TRUE(wait_for([&] { return !e2e::read_file(status_path).empty(); }, DOOR_WAIT))
         << pane.text();
-    EXPECT_EQ(read_file(status_path), "1\n");
-    EXPECT_TRUE(contains(read_file(node.dir() + "/stderr.txt"),
+    EXPECT_EQ(e2e::read_file(status_path), "1\n");
+    EXPECT_TRUE(contains(e2e::read_file(node.dir() + "/stderr.txt"),
                          "cannot open the caller's line /nonexistent/ttyS9"))
-        << "standard error: '" << read_file(node.dir() + "/stderr.txt") << "'";
+        << "standard error: '" << e2e::read_file(node.dir() + "/stderr.txt") << "'";
 }
 
 }  // namespace
@@ -155,7 +148,7 @@ namespace {
 TEST(Ending, ACallerTypingAsTheTimeRunsOutGetsTheFarewellOnce) {
     e2e::Node node;
     node.write("TAVMER.CNF", "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n3\r\nLIST\r\n0\r\n0\r\n");
-    std::string door_sys = read_file(node.dir() + "/drop/DOOR.SYS");
+    std::string door_sys = e2e::read_file(node.dir() + "/drop/DOOR.SYS");
     std::vector<std::string> lines;
     std::istringstream in(door_sys);
     for (std::string line; std::getline(in, line);)

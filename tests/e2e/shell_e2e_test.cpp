@@ -38,16 +38,9 @@ constexpr const char* AFTER_SCREEN = "The screen after        the shell";
 constexpr int BAR_TOP = 23;
 constexpr int BAR_BOTTOM = 24;
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A zombie counts as gone: nobody may be left to reap it in a container.
 bool process_alive(pid_t pid) {
-    std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t name_end = stat.rfind(')');
     return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
 }
@@ -74,7 +67,7 @@ class ShellNode {
     }
     fs::path path(const std::string& name) const { return fs::path(node_.dir()) / name; }
     bool has(const std::string& name) const { return fs::exists(path(name)); }
-    std::string read(const std::string& name) const { return file_text(path(name)); }
+    std::string read(const std::string& name) const { return e2e::read_file(path(name)); }
 
     // The pane's command: the door with /bin/sh as the user's shell, then
     // its exit code where the test can read it, then a pause so the pane
