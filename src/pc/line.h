@@ -13,6 +13,9 @@ namespace pc {
 // the UART's receive interrupt.
 using line_receiver = void (*)(uint8_t byte);
 
+// What a send found: the byte queued, or why it was not.
+enum class line_send : uint8_t { sent, no_carrier, not_clear };
+
 class Line {
   public:
     virtual ~Line() = default;
@@ -31,6 +34,16 @@ class Line {
     virtual bool caller_echoes() { return false; }
     // Queues one byte for sending.
     virtual void put(uint8_t byte) = 0;
+    // The driver's three steps for one byte in one call: the carrier
+    // tested, then clear-to-send, then the byte queued when both are up.
+    // A device that keeps all three in its own memory does them cheaper
+    // together than the driver could one by one.
+    virtual line_send send(uint8_t byte) {
+        if (!carrier()) return line_send::no_carrier;
+        if (!clear_to_send()) return line_send::not_clear;
+        put(byte);
+        return line_send::sent;
+    }
     // Sends what is queued.
     virtual void flush() = 0;
     // Stops receiving and sends what is queued; the modem keeps the call

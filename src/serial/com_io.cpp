@@ -46,8 +46,15 @@ static void send_byte(uint8_t c) {
 
 void com_putc(uint8_t c) {
     if (!com_state.port_open) return;
-    carrier_check();
-    send_byte(c);
+    switch (com_state.line->send(c)) {
+        case pc::line_send::sent:
+            return;
+        case pc::line_send::no_carrier:
+            com_carrier_lost();
+        case pc::line_send::not_clear:
+            send_byte(c);
+            return;
+    }
 }
 
 // The carrier is tested once for the whole text.

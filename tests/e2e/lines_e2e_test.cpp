@@ -98,6 +98,31 @@ TEST(CallerLine, RunsToTheNormalEndOnASocketpair) {
     EXPECT_EQ(caller->door->wait_exit(DOOR_WAIT), 0) << caller->door->stderr_text();
 }
 
+// A caller's Ctrl-K stops a screen far larger than the line and the door's
+// own buffers hold: what arrives is the screen's start, unchanged, then the
+// prompt, and most of the screen is never sent.
+TEST(CallerLine, CtrlKStopsAScreenFarLargerThanTheLineHolds) {
+    e2e::Node node;
+    std::string screen = "{";
+    for (int i = 0; screen.size() < (16u << 20); ++i)
+        screen += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\r\n";
+    node.write("welcome", screen);
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(e2e::read_until(caller->from_door, got, "line 1100:", DOOR_WAIT)) << got.size();
+    caller->send("\x0b");
+    ASSERT_TRUE(e2e::read_until(caller->from_door, got, ANY_KEY_PROMPT, DOOR_WAIT)) << got.size();
+    size_t start = got.find("line 0:");
+    size_t stop = got.find("\r\n\r\n", start);
+    ASSERT_NE(stop, std::string::npos);
+    EXPECT_LT(stop - start, screen.size() / 2);
+    EXPECT_EQ(got.compare(start, stop - start, screen, 1, stop - start), 0)
+        << "the screen's start arrived changed";
+    caller->send("x");
+    ASSERT_TRUE(caller->take_until(SCREEN_ONE_START, got));
+}
+
 TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
     e2e::Node node;
     auto caller = call_on_telnet(node);

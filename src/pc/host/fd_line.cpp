@@ -154,16 +154,24 @@ bool FdLine::sendable() const {
     return !host_hangup_pending() && peer_present();
 }
 
-bool FdLine::carrier() {
-    return sendable();
-}
-
 bool FdLine::clear_to_send() {
     return pending() < flush_threshold_;
 }
 
 void FdLine::put(uint8_t byte) {
     if (closed_ || !sendable()) return;
+    queue(byte);
+}
+
+// The byte after its carrier and room were seen: no second look at either.
+pc::line_send FdLine::send(uint8_t byte) {
+    if (!carrier()) return pc::line_send::no_carrier;
+    if (pending() >= flush_threshold_) return pc::line_send::not_clear;
+    if (!closed_) queue(byte);
+    return pc::line_send::sent;
+}
+
+void FdLine::queue(uint8_t byte) {
     if (telnet_) {
         pc::telnet_encode(byte, out_);
     } else {
@@ -232,7 +240,7 @@ void FdLine::close() {
     stop_fd_ = -1;
 }
 
-std::unique_ptr<pc::Line> line_open_fd(int in_fd, int out_fd, bool telnet) {
+std::unique_ptr<FdLine> line_open_fd(int in_fd, int out_fd, bool telnet) {
     if (fcntl(in_fd, F_GETFD) < 0 || fcntl(out_fd, F_GETFD) < 0) return nullptr;
     auto line = std::make_unique<FdLine>(in_fd, out_fd, telnet, false);
     if (!line->ready()) return nullptr;

@@ -18,10 +18,11 @@
 namespace pc::host {
 
 // Queued output goes out when this much has gathered: a few hundred bytes
-// on a serial device, where the carrier is read at each flush, and a few
-// kilobytes on a socket, pipe or pty, where each write wakes the reader.
+// on a serial device, where the carrier is read at each flush, and some
+// kilobytes on a socket, pipe or pty, where each write costs a system call
+// and wakes the reader. A waiting door sends what it holds at once.
 constexpr size_t LINE_FLUSH_THRESHOLD = 512;
-constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 4096;
+constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 16384;
 // A line that takes nothing for this long has lost its caller.
 constexpr std::chrono::seconds LINE_SEND_STALL_LIMIT{60};
 
@@ -45,10 +46,11 @@ class FdLine : public pc::Line {
 
     void start(pc::line_receiver receiver) override;
     bool set_speed(unsigned bits_per_second) override;
-    bool carrier() override;
+    bool carrier() final { return dcd_ && sendable(); }
     bool clear_to_send() override;
     bool caller_echoes() override { return caller_echoes_.load(); }
     void put(uint8_t byte) override;
+    pc::line_send send(uint8_t byte) final;
     void flush() override;
     void close() override;
 
@@ -62,6 +64,9 @@ class FdLine : public pc::Line {
     // Puts a device's settings back before its descriptor is closed.
     virtual void release() {}
     size_t flush_threshold_ = LINE_STREAM_FLUSH_THRESHOLD;
+    // The modem's carrier as a serial device last reported it; a line
+    // without modem lines keeps it up. The door's thread's alone.
+    bool dcd_ = true;
 
   private:
     using clock = std::chrono::steady_clock;
@@ -73,6 +78,7 @@ class FdLine : public pc::Line {
     void take_answers();
     bool wait_writable(clock::time_point last_progress);
     size_t pending() const { return out_.size() - out_sent_; }
+    void queue(uint8_t byte);
     void drop_output();
     void set_nonblocking();
     void restore_flags();

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "pc/line.h"
+#include "pc/host/fd_line.h"
 
 namespace pc::host {
 
 // Inherited descriptors as they are (stdio: 0 and 1; fd:N: N both ways).
-std::unique_ptr<pc::Line> line_open_fd(int in_fd, int out_fd, bool telnet);
+std::unique_ptr<FdLine> line_open_fd(int in_fd, int out_fd, bool telnet);
 // A serial device, raw at 8N1 with the modem's carrier and CTS lines.
-std::unique_ptr<pc::Line> line_open_serial(const std::string& path);
+std::unique_ptr<FdLine> line_open_serial(const std::string& path);
 // Listens on host:port (0: any free port) and tells where on standard
 // error; -1 (errno set) when it cannot.
 int line_listen(const std::string& host, uint16_t port);
@@ -21,6 +21,6 @@ int line_listen(const std::string& host, uint16_t port);
 bool line_is_listener(int fd);
 // Waits for one caller on the listener (a hang-up signal gives up) and
 // makes the line of it.
-std::unique_ptr<pc::Line> line_accept(int listener, bool telnet);
+std::unique_ptr<FdLine> line_accept(int listener, bool telnet);
 
 }  // namespace pc::host

@@ -22,6 +22,7 @@
 #include "pc/host/line_terminal.h"
 #include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
+#include "pc/poll_pacer.h"
 
 namespace pc::host {
 
@@ -33,16 +34,18 @@ constexpr uint64_t TIMER_DIVISOR = 65536;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
 // While the door is busy the view is redrawn this often, not at every poll.
 constexpr uint64_t VIEW_REFRESH_NS = 30000000;
-// A screen file polls for keys at every byte. The clock is read at every
-// few polls (microseconds apart while the door writes) and the sysop's
+// A screen file polls for keys at every byte. The clock is read as the
+// pacer says (microseconds apart while the door writes) and the sysop's
 // terminal at most once a millisecond, so a local key still counts within
 // a millisecond and a byte costs no system call.
-constexpr unsigned POLLS_PER_CLOCK_READ = 16;
 constexpr uint64_t KEY_READ_NS = 1000000;
 // A wait for a calendar second wakes this long after it begins, so that
 // the coarse clock behind time() reads the new second too.
 constexpr uint64_t IDLE_SECOND_SLACK_NS = 5000000;
 constexpr int SERIAL_PORT_COUNT = 4;
+
+// The door's polls, shared with the line's wait.
+pc::PollPacer poll_pacer;
 
 using wide = unsigned __int128;  // a day of nanoseconds times 1193180 needs more than 64 bits
 
@@ -122,6 +125,7 @@ HostMachine::HostMachine(LineChoice line)
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
     fd_line_on_wait([] {
+        poll_pacer.restart();
         view_refresh();
         attach_refresh();
     });
@@ -184,6 +188,7 @@ void HostMachine::flush_line() {
 }
 
 void HostMachine::idle() {
+    poll_pacer.restart();
     check_hangup();
     flush_line();
     // The door took input and more waits: no sleep until it has had it.
@@ -226,9 +231,9 @@ uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) c
 void HostMachine::poll() {
     check_hangup();
     if (!view_active() && !attach_serving()) return;
-    if (++polls_unlooked_ < POLLS_PER_CLOCK_READ) return;
-    polls_unlooked_ = 0;
+    if (!poll_pacer.poll()) return;
     uint64_t now = nanoseconds_since_start();
+    poll_pacer.clock_read(now);
     if (view_active() && now - last_key_read_ns_ >= KEY_READ_NS) {
         view_read_keys();
         last_key_read_ns_ = now;

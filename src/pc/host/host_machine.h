@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/host/fd_line.h"
 #include "pc/host/line_choice.h"
 #include "pc/idle_deadline.h"
-#include "pc/line.h"
 #include "pc/machine.h"
 
 namespace pc::host {
@@ -56,7 +56,7 @@ class HostMachine : public pc::Machine {
     // Which low descriptors were open when the door started: a handle a
     // drop file names must be one of them, not one the machine opened since.
     std::vector<bool> fds_at_start_;
-    std::unique_ptr<pc::Line> line_;
+    std::unique_ptr<FdLine> line_;  // every host line is one, so its carrier is a direct call
     bool line_opened_ = false;
     int port_index_ = 0;
     int listener_fd_ = -1;
@@ -66,7 +66,6 @@ class HostMachine : public pc::Machine {
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
     uint64_t last_key_read_ns_ = 0;
-    unsigned polls_unlooked_ = 0;
     std::string deferred_stdout_;
     std::string deferred_stderr_;
 };

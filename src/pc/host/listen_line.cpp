@@ -101,7 +101,7 @@ bool line_is_listener(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0;
 }
 
-std::unique_ptr<pc::Line> line_accept(int listener, bool telnet) {
+std::unique_ptr<FdLine> line_accept(int listener, bool telnet) {
     int caller = listen_accept(listener);
     if (caller < 0) return nullptr;
     int one = 1;

@@ -46,7 +46,6 @@ class SerialLine : public FdLine {
     ~SerialLine() override { close(); }
 
     bool set_speed(unsigned bits_per_second) override;
-    bool carrier() override;
     void flush() override;
 
   protected:
@@ -57,7 +56,6 @@ class SerialLine : public FdLine {
 
     termios found_;
     bool modem_lines_;
-    bool dcd_ = true;  // the door's thread's alone
 };
 
 // A device without modem lines has its carrier in the descriptor alone.
@@ -80,10 +78,6 @@ bool SerialLine::set_speed(unsigned bits_per_second) {
     return false;
 }
 
-bool SerialLine::carrier() {
-    return dcd_ && FdLine::carrier();
-}
-
 void SerialLine::flush() {
     read_carrier();
     FdLine::flush();
@@ -97,7 +91,7 @@ void SerialLine::release() {
 
 }  // namespace
 
-std::unique_ptr<pc::Line> line_open_serial(const std::string& path) {
+std::unique_ptr<FdLine> line_open_serial(const std::string& path) {
     // Non-blocking, or the open itself would wait for a carrier.
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
