@@ -26,7 +26,7 @@ void kbd_push(Key key) {
 }
 
 bool kbd_status(Key& key) {
-    machine().poll();
+    machine().poll_if_due();
     if (ring.count == 0) return false;
     key = ring.keys[ring.head];
     return true;

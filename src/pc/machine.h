@@ -30,6 +30,19 @@ class Machine {
     virtual void idle() = 0;
     // Gather waiting input without waiting (keys into the keyboard queue).
     virtual void poll() = 0;
+    // A poll where one is asked for at every byte: skipped while the
+    // machine has said the next polls would find nothing new to do.
+    void poll_if_due() {
+        if (polls_to_skip_ == 0) {
+            poll();
+            return;
+        }
+        --polls_to_skip_;
+    }
+    // The next n polls asked for through poll_if_due are skipped: a
+    // machine's poll() says so when they would find nothing new, and
+    // every wait sets it back to 0, as time passed that no poll counted.
+    void skip_polls(unsigned n) { polls_to_skip_ = n; }
 
     // The line device of a serial port (0 = COM1 ... 3 = COM4), or null
     // when no device answers there. The machine keeps ownership.
@@ -78,6 +91,9 @@ class Machine {
 
     // Ends the process with this code (the low 8 bits are the errorlevel).
     [[noreturn]] virtual void exit(int code) = 0;
+
+  private:
+    unsigned polls_to_skip_ = 0;
 };
 
 Machine& machine();

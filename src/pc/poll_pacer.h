@@ -16,24 +16,15 @@ constexpr unsigned POLL_STRIDE_MAX = 1024;
 
 class PollPacer {
   public:
-    // One poll more: true when this one is to read the clock.
-    bool poll() {
-        if (++unlooked_ < stride_) return false;
-        unlooked_ = 0;
-        return true;
-    }
     // The clock read at now_ns: the stride follows how far apart reads come.
     void clock_read(uint64_t now_ns);
     // Time has passed outside the polls: the next poll reads the clock.
-    void restart() {
-        stride_ = 1;
-        unlooked_ = 0;
-    }
+    void restart() { stride_ = 1; }
+    // Polls to the next clock read, counting that one.
     unsigned stride() const { return stride_; }
 
   private:
     unsigned stride_ = 1;
-    unsigned unlooked_ = 0;
     uint64_t last_read_ns_ = 0;
 };
 

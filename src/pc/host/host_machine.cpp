@@ -126,6 +126,7 @@ HostMachine::HostMachine(LineChoice line)
     host_wake_init();
     fd_line_on_wait([] {
         poll_pacer.restart();
+        pc::machine().skip_polls(0);
         view_refresh();
         attach_refresh();
     });
@@ -189,6 +190,7 @@ void HostMachine::flush_line() {
 
 void HostMachine::idle() {
     poll_pacer.restart();
+    skip_polls(0);
     check_hangup();
     flush_line();
     // The door took input and more waits: no sleep until it has had it.
@@ -231,9 +233,9 @@ uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) c
 void HostMachine::poll() {
     check_hangup();
     if (!view_active() && !attach_serving()) return;
-    if (!poll_pacer.poll()) return;
     uint64_t now = nanoseconds_since_start();
     poll_pacer.clock_read(now);
+    skip_polls(poll_pacer.stride() - 1);
     if (view_active() && now - last_key_read_ns_ >= KEY_READ_NS) {
         view_read_keys();
         last_key_read_ns_ = now;
