@@ -20,6 +20,7 @@ import resource
 import select
 import shutil
 import socket
+import statistics
 import struct
 import subprocess
 import sys
@@ -201,21 +202,26 @@ def cpu_seconds(usage):
 
 
 def run_cat(path, size):
+    """cat of the file to a socketpair, timed from its first bytes as the
+    door is from its first line end, so that starting a process counts for
+    neither; the bytes of that first read came before the clock started."""
     reader, writer = caller_pair()
-    started = time.monotonic()
     proc = subprocess.Popen(["cat", path], stdout=writer.fileno())
     writer.close()
-    got = 0
+    got = first = 0
+    started = None
     while True:
         chunk = reader.recv(SOCKET_BUFFER)
         if not chunk:
             break
+        if started is None:
+            started, first = time.monotonic(), len(chunk)
         got += len(chunk)
     elapsed = time.monotonic() - started
     _, _, usage = os.wait4(proc.pid, 0)
     proc.returncode = 0
     reader.close()
-    return {"mb_s": size / elapsed / 1e6, "ns_byte": cpu_seconds(usage) * 1e9 / size}
+    return {"mb_s": (got - first) / elapsed / 1e6, "ns_byte": cpu_seconds(usage) * 1e9 / size}
 
 
 def run_screen(binary, root, name, screen, view):
@@ -290,6 +296,15 @@ def nodes_figures(binary, root, count, seconds):
     return {"cpu_pct": (after - before) / (seconds * 1e9) * 100}
 
 
+def medians(runs):
+    """Each numeric figure's median over the runs; the rest from the first."""
+    out = dict(runs[0])
+    for key, value in runs[0].items():
+        if isinstance(value, (int, float)):
+            out[key] = statistics.median(run[key] for run in runs)
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", default="build-release/tavmer")
@@ -298,11 +313,13 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=5.0)
     parser.add_argument("--nodes-seconds", type=float, default=10.0)
     parser.add_argument("--echo-rounds", type=int, default=250)
+    parser.add_argument("--runs", type=int, default=5, help="screen runs; medians are shown")
     parser.add_argument("--quick", action="store_true", help="small figures, for a smoke run")
     args = parser.parse_args()
     if args.quick:
         args.mib, args.nodes, args.idle_seconds, args.nodes_seconds, args.echo_rounds = (
             0.25, 5, 1.0, 1.0, 20)
+        args.runs = 1
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         sys.exit("no binary at %s (make release)" % binary)
@@ -314,20 +331,26 @@ def main():
         path = os.path.join(root, "screen")
         with open(path, "wb") as f:
             f.write(screen)
-        cat = run_cat(path, len(screen))
-        headless = screen_figures(binary, root, "headless", screen, False)
-        viewed = screen_figures(binary, root, "view", screen, True)
-        cat_after = run_cat(path, len(screen))
-        cat["mb_s"] = (cat["mb_s"] + cat_after["mb_s"]) / 2
+        # Runs alternate, so that what else the machine does falls on all
+        # three alike; each figure is the median of its runs.
+        cats, headlesses, vieweds = [], [], []
+        for run in range(args.runs):
+            cats.append(run_cat(path, len(screen)))
+            headlesses.append(screen_figures(binary, root, "headless%d" % run, screen, False))
+            vieweds.append(screen_figures(binary, root, "view%d" % run, screen, True))
+        cats.append(run_cat(path, len(screen)))
+        cat, headless, viewed = medians(cats), medians(headlesses), medians(vieweds)
+        shas = {run["sha"] for run in headlesses + vieweds}
         idle = idle_figures(binary, root, args.idle_seconds)
         echo = echo_figures(binary, root, args.echo_rounds)
         nodes = nodes_figures(binary, root, args.nodes, args.nodes_seconds)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
-    same = "yes" if headless["sha"] == viewed["sha"] else "NO"
+    same = "yes" if len(shas) == 1 else "NO"
     rows = [
-        ("screen", "%.2f MiB ANSI, caller on a socketpair" % args.mib),
+        ("screen", "%.2f MiB ANSI, caller on a socketpair, median of %d runs" % (args.mib,
+                                                                             args.runs)),
         ("cat throughput", "%.0f MB/s (%.2f ns CPU/byte)" % (cat["mb_s"], cat["ns_byte"])),
         ("headless throughput", "%.1f MB/s = %.3f of cat" % (headless["mb_s"],
                                                            headless["mb_s"] / cat["mb_s"])),
@@ -335,7 +358,8 @@ def main():
         ("view up throughput", "%.1f MB/s = %.3f of cat" % (viewed["mb_s"],
                                                           viewed["mb_s"] / cat["mb_s"])),
         ("view up door CPU", "%.1f ns/byte" % viewed["ns_byte"]),
-        ("caller's bytes (sha256)", "%s, same with the view: %s" % (headless["sha"], same)),
+        ("caller's bytes (sha256)", "%s, same in every run, with the view too: %s" % (
+            headless["sha"], same)),
         ("peak RSS", "%.1f MiB headless, %.1f MiB view up" % (headless["rss_kb"] / 1024,
                                                              viewed["rss_kb"] / 1024)),
         ("idle at a prompt", "%.4f%% of a core, %.1f wakeups/s" % (idle["cpu_pct"],
