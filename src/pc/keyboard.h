@@ -31,7 +31,8 @@ enum scan_code : uint8_t {
 // Puts a key into the queue; a full queue drops it (the BIOS beeps).
 void kbd_push(Key key);
 // Looks at the next key without taking it: the machine is asked to gather
-// input first, so a key typed at the terminal shows at once.
+// input first (a poll it has said would find nothing new is skipped), so a
+// key typed at the terminal shows at once.
 bool kbd_status(Key& key);
 // Takes the next key, waiting (in the machine's idle) until there is one.
 Key kbd_read();
