@@ -63,6 +63,10 @@ class LocalNode {
         return text.str();
     }
     bool has(const std::string& name) const { return fs::exists(path_ / name); }
+    // The file made this long with NULs, without taking the disk space.
+    void extend(const std::string& name, uintmax_t size) const {
+        fs::resize_file(path_ / name, size);
+    }
 
   private:
     void write(const std::string& name, const std::string& bytes) const {
@@ -202,6 +206,23 @@ TEST_F(ViewE2e, status_bar_keys_and_screens_reach_the_sysop) {
     pane.send_keys("F8");
     expect_terminal_restored(node);
     EXPECT_EQ(node.read("exit.code"), "0\n");
+}
+
+// The sysop's Ctrl-K stops a screen while it is being written: the door
+// reads the terminal as it writes, not only when it waits. The screen is
+// a gigabyte (blanks after its text), which takes the door far longer to
+// write than the test waits for the prompt.
+TEST_F(ViewE2e, a_local_ctrl_k_stops_a_screen_as_it_is_written) {
+    LocalNode node;
+    node.extend("welcome", uintmax_t(1) << 30);
+    Pane pane(door_then_stty(node), 80, 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return contains(pane.row(24), "[End]=Keys"); })) << pane.text();
+    ASSERT_FALSE(prompt_showing(pane)) << "the screen was written before the key could stop it";
+    pane.send_keys("C-k");
+    EXPECT_TRUE(wait_for([&] { return prompt_showing(pane); }, 10s)) << pane.text();
+    pane.send_keys("F8");
+    expect_terminal_restored(node);
 }
 
 // A user name in the drop file that is an escape sequence to clear the
