@@ -34,9 +34,15 @@ class CharsetLine : public Line {
     bool caller_echoes() override { return device_->caller_echoes(); }
     void put(uint8_t byte) override {
         uint8_t out[CHARSET_OUT_MAX];
-        size_t count = encoder_.feed(byte, out);
-        for (size_t i = 0; i < count; ++i)
-            device_->put(out[i]);
+        device_->put_run(out, encoder_.feed(byte, out));
+    }
+    // The device is asked, not this line, so the byte costs no more calls
+    // than the device's own rules do.
+    line_send send(uint8_t byte) override {
+        if (!device_->carrier()) return line_send::no_carrier;
+        if (!device_->clear_to_send()) return line_send::not_clear;
+        put(byte);
+        return line_send::sent;
     }
     void flush() override { device_->flush(); }
     void close() override { device_->close(); }

@@ -4,6 +4,7 @@
 // device only moves bytes and reports the modem lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -34,6 +35,11 @@ class Line {
     virtual bool caller_echoes() { return false; }
     // Queues one byte for sending.
     virtual void put(uint8_t byte) = 0;
+    // Queues bytes for sending, as put would one by one.
+    virtual void put_run(const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            put(bytes[i]);
+    }
     // The driver's three steps for one byte in one call: the carrier
     // tested, then clear-to-send, then the byte queued when both are up.
     // A device that keeps all three in its own memory does them cheaper

@@ -163,6 +163,12 @@ void FdLine::put(uint8_t byte) {
     queue(byte);
 }
 
+void FdLine::put_run(const uint8_t* bytes, size_t count) {
+    if (closed_ || !sendable()) return;
+    for (size_t i = 0; i < count; ++i)
+        queue(bytes[i]);
+}
+
 // The byte after its carrier and room were seen: no second look at either.
 pc::line_send FdLine::send(uint8_t byte) {
     if (!carrier()) return pc::line_send::no_carrier;

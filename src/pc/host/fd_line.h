@@ -50,6 +50,7 @@ class FdLine : public pc::Line {
     bool clear_to_send() override;
     bool caller_echoes() override { return caller_echoes_.load(); }
     void put(uint8_t byte) override;
+    void put_run(const uint8_t* bytes, size_t count) final;
     pc::line_send send(uint8_t byte) final;
     void flush() override;
     void close() override;
