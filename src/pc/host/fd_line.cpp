@@ -158,6 +158,16 @@ bool FdLine::clear_to_send() {
     return pending() < flush_threshold_;
 }
 
+// Every byte the door sends passes here: kept inline in its callers.
+inline void FdLine::queue(uint8_t byte) {
+    if (telnet_) {
+        pc::telnet_encode(byte, out_);
+    } else {
+        out_.push_back(byte);
+    }
+    if (pending() >= flush_threshold_) flush();
+}
+
 void FdLine::put(uint8_t byte) {
     if (closed_ || !sendable()) return;
     queue(byte);
@@ -172,18 +182,9 @@ void FdLine::put_run(const uint8_t* bytes, size_t count) {
 // The byte after its carrier and room were seen: no second look at either.
 pc::line_send FdLine::send(uint8_t byte) {
     if (!carrier()) return pc::line_send::no_carrier;
-    if (pending() >= flush_threshold_) return pc::line_send::not_clear;
+    if (!FdLine::clear_to_send()) return pc::line_send::not_clear;
     if (!closed_) queue(byte);
     return pc::line_send::sent;
-}
-
-void FdLine::queue(uint8_t byte) {
-    if (telnet_) {
-        pc::telnet_encode(byte, out_);
-    } else {
-        out_.push_back(byte);
-    }
-    if (pending() >= flush_threshold_) flush();
 }
 
 void FdLine::drop_output() {

@@ -47,6 +47,12 @@ constexpr int SERIAL_PORT_COUNT = 4;
 // The door's polls, shared with the line's wait.
 pc::PollPacer poll_pacer;
 
+// A wait has passed time that no poll counted: every poll is due again.
+void polls_all_due() {
+    poll_pacer.restart();
+    pc::machine().skip_polls(0);
+}
+
 using wide = unsigned __int128;  // a day of nanoseconds times 1193180 needs more than 64 bits
 
 uint64_t ticks_at(uint64_t ns) {
@@ -125,8 +131,7 @@ HostMachine::HostMachine(LineChoice line)
     // Without a wake-up idle() still answers, one tick late.
     host_wake_init();
     fd_line_on_wait([] {
-        poll_pacer.restart();
-        pc::machine().skip_polls(0);
+        polls_all_due();
         view_refresh();
         attach_refresh();
     });
@@ -189,8 +194,7 @@ void HostMachine::flush_line() {
 }
 
 void HostMachine::idle() {
-    poll_pacer.restart();
-    skip_polls(0);
+    polls_all_due();
     check_hangup();
     flush_line();
     // The door took input and more waits: no sleep until it has had it.
