@@ -16,6 +16,7 @@
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/line_choice.h"
+#include "pc/host/view_choice.h"
 #include "pc/machine.h"
 #include "presentation/command_line.h"
 #include "presentation/door_main.h"
@@ -27,6 +28,31 @@ constexpr int USAGE_EXIT_CODE = 2;
 int main_usage_error(const std::string& error) {
     fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_short_usage());
     return USAGE_EXIT_CODE;
+}
+
+pc::host::view_where main_view_where(const std::string& view) {
+    if (view == "local") return pc::host::view_where::local;
+    if (view == "none") return pc::host::view_where::none;
+    return pc::host::view_where::unsaid;
+}
+
+// The sysop's view goes up only on a terminal that is not the caller's.
+void main_start_view(pc::host::view_where where, const pc::host::LineChoice& line) {
+    if (!pc::host::view_choice_local(where, line)) {
+        if (where == pc::host::view_where::local)
+            fputs(
+                "tavmer: --view=local, but standard output is not a terminal apart from the "
+                "caller's line; running without the view\n",
+                stderr);
+        return;
+    }
+    if (!pc::host::view_start() && isatty(STDIN_FILENO)) {
+        const char* term = getenv("TERM");
+        fprintf(stderr,
+                "tavmer: this terminal (TERM=%s) cannot show the sysop's view; "
+                "running without it\n",
+                term ? term : "");
+    }
 }
 
 }  // namespace
@@ -61,16 +87,7 @@ int main(int argc, char** argv) {
     // Never destroyed: the process ends in the machine's exit.
     auto* machine = new pc::host::HostMachine(line);
     pc::install_machine(machine);
-    // A caller on our standard output must not see the sysop's view.
-    if (line.kind != pc::host::line_kind::stdio && isatty(STDOUT_FILENO)) {
-        if (!pc::host::view_start() && isatty(STDIN_FILENO)) {
-            const char* term = getenv("TERM");
-            fprintf(stderr,
-                    "tavmer: this terminal (TERM=%s) cannot show the sysop's view; "
-                    "running without it\n",
-                    term ? term : "");
-        }
-    }
+    main_start_view(main_view_where(command.view), line);
 
     std::vector<const char*> door_argv;
     for (const std::string& arg : command.door_args)

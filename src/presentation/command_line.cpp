@@ -23,6 +23,7 @@ std::string* command_line_value_of(CommandLine& result, std::string_view name) {
     if (name == "--drop") return &result.drop;
     if (name == "--charset") return &result.charset;
     if (name == "--log") return &result.log;
+    if (name == "--view") return &result.view;
     if (name == "--attach") return &result.attach_path;
     return nullptr;
 }
@@ -68,6 +69,10 @@ void command_line_check(CommandLine& result) {
     if (result.action != command_action::run) return;
     if (result.charset != "cp437" && result.charset != "utf8")
         command_line_fail(result, "'--charset=" + result.charset + "' is not cp437 or utf8");
+    else if (!result.view.empty() && result.view != "local" && result.view != "none")
+        command_line_fail(result, "'--view=" + result.view + "' is not local or none");
+    else if (result.view == "local" && result.line_choice == "stdio")
+        command_line_fail(result, "--view=local cannot share standard output with a stdio line");
 }
 
 }  // namespace
@@ -120,6 +125,10 @@ const char* command_line_usage() {
            "                  they are) or utf8 (screens sent as UTF-8, typing read as it)\n"
            "  --log=FILE      append a line for each event of the call to FILE\n"
            "                  (start, chat, shell, time changes, credit, end)\n"
+           "  --view=WHERE    where the sysop's console is: local (this terminal) or\n"
+           "                  none (no view and no keys here; served to --attach only).\n"
+           "                  Without it: this terminal, unless it is the caller's.\n"
+           "                  Give none whenever a BBS or a daemon starts the door.\n"
            "  --attach=PATH   show the sysop's view of the door running on a node\n"
            "                  without a terminal (PATH is its drop directory or the\n"
            "                  tavmer.sock in it): its keys, chat and shell; Ctrl-]\n"

@@ -20,6 +20,11 @@ struct CommandLine {
     std::string charset = "cp437";
     // --log: the call log; empty for none.
     std::string log;
+    // --view: where the sysop's console is. Empty: on standard input and
+    // output when they are a terminal that is not the caller's; "local":
+    // there, and the sysop says so; "none": nowhere here, the view is only
+    // served to --attach and no key of this terminal is read.
+    std::string view;
     // The --attach value: the drop directory of a running door, or its socket.
     std::string attach_path;
     // The door's own arguments: the program's name, then the configuration

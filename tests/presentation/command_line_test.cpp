@@ -96,6 +96,13 @@ TEST(CommandLine, HelpVersionAndErrors) {
         {{"tavmer", "--attach="}, command_action::error, "'--attach' needs a value"},
         {{"tavmer", "--attach"}, command_action::error, "'--attach' needs a value"},
         {{"tavmer", "--attach=/n/drop"}, command_action::attach, ""},
+        {{"tavmer", "--view=remote"},
+         command_action::error,
+         "'--view=remote' is not local or none"},
+        {{"tavmer", "--view"}, command_action::error, "'--view' needs a value"},
+        {{"tavmer", "--view=local", "--line=stdio"}, command_action::error, "stdio line"},
+        {{"tavmer", "--line=stdio", "--view=none"}, command_action::run, ""},
+        {{"tavmer", "--view", "local", "--line=fd:3"}, command_action::run, ""},
     };
     for (const StopCase& c : cases) {
         CommandLine result = parsed(c.words);
