@@ -293,6 +293,9 @@ Line* HostMachine::open_line(int port_index) {
                 // The host's listening socket stays open, as it was found.
                 line_ = line_accept(line_choice_.fd, line_choice_.telnet);
             } else {
+                // A pty or tty handed over as a descriptor is raw for the
+                // call too, or the caller's keys would wait for Enter.
+                line_terminal_raw(line_choice_.fd);
                 line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
             }
             break;
