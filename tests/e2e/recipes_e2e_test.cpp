@@ -416,4 +416,22 @@ TEST(GuestWrapper, RefusesANodeThatIsNotANumber) {
     EXPECT_TRUE(guest.tmp_empty());
 }
 
+// Under inetd standard error is the caller's socket: the wrapper's word
+// for the sysop does not go there.
+TEST(GuestWrapper, TellsTheSysopNothingOnTheCallersSocket) {
+    GuestNode guest;
+    auto env = guest.env();
+    env["TAVMER_NODE"] = "one";
+    Listener listener;
+    Fd caller(listener.connect_to());
+    Fd accepted(listener.accept_one());
+    ASSERT_GE(accepted.fd, 0);
+    Program door({EXAMPLES + "tavmer-guest", guest.node.dir() + "/TAVMER.CNF", "--line=stdio"},
+                 {{0, accepted.fd}, {1, accepted.fd}, {2, accepted.fd}}, env);
+    close(accepted.fd);
+    accepted.fd = -1;
+    EXPECT_EQ(door.wait_exit(DOOR_WAIT), 2);
+    EXPECT_EQ(e2e::read_for(caller.fd, 200ms), "");
+}
+
 }  // namespace
