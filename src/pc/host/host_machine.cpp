@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "pc/host/attach_server.h"
+#include "pc/host/busy_answer.h"
 #include "pc/host/fd_line.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
@@ -290,8 +291,10 @@ Line* HostMachine::open_line(int port_index) {
         case line_kind::fd:
             if (!line_fds_inherited_) break;
             if (line_is_listener(line_choice_.fd)) {
-                // The host's listening socket stays open, as it was found.
+                // The host's listening socket stays open, as it was found;
+                // callers after the first are told the node is busy.
                 line_ = line_accept(line_choice_.fd, line_choice_.telnet);
+                if (line_) busy_answer_start(line_choice_.fd);
             } else {
                 line_ = line_open_fd(line_choice_.fd, line_choice_.fd, line_choice_.telnet);
             }
@@ -300,8 +303,9 @@ Line* HostMachine::open_line(int port_index) {
             errno = listener_errno_;
             if (listener_fd_ < 0) break;
             line_ = line_accept(listener_fd_, true);
-            close(listener_fd_);
-            listener_fd_ = -1;
+            // Ours stays open while the call lasts, to tell later callers
+            // the node is busy; without that answer it is closed now.
+            if (!line_ || !busy_answer_start(listener_fd_)) close_listener();
             break;
     }
     if (!line_) report_line_failure(line_failure_reason(errno));
@@ -407,8 +411,15 @@ int HostMachine::local_stdout() const {
     return line_choice_.kind == line_kind::stdio ? STDERR_FILENO : STDOUT_FILENO;
 }
 
+void HostMachine::close_listener() {
+    if (listener_fd_ >= 0) close(listener_fd_);
+    listener_fd_ = -1;
+}
+
 void HostMachine::exit(int code) {
     if (line_) line_->close();
+    busy_answer_stop();
+    close_listener();
     attach_end(code, exit_reason(code));
     line_terminal_restore();
     view_stop();

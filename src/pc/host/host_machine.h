@@ -40,6 +40,8 @@ class HostMachine : public pc::Machine {
   private:
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
+    // Our own listener (listen:), closed once no caller is to be answered.
+    void close_listener();
     bool line_dropped();
     void flush_line();
     void report_line_failure(const std::string& reason);
