@@ -139,7 +139,7 @@ HostMachine::HostMachine(LineChoice line)
     // The port is bound and told now, while standard error is still the
     // sysop's own and no view is up to be torn by it.
     if (line_choice_.kind == line_kind::listen) {
-        listener_fd_ = line_listen(line_choice_.host, line_choice_.port);
+        listener_fd_ = line_listen(line_choice_.host, line_choice_.port, listen_announcement_);
         if (listener_fd_ < 0) listener_errno_ = errno;
     }
 }
@@ -302,7 +302,7 @@ Line* HostMachine::open_line(int port_index) {
         case line_kind::listen:
             errno = listener_errno_;
             if (listener_fd_ < 0) break;
-            line_ = line_accept(listener_fd_, true);
+            line_ = accept_showing_where(listener_fd_);
             // Ours stays open while the call lasts, to tell later callers
             // the node is busy; without that answer it is closed now.
             if (!line_ || !busy_answer_start(listener_fd_)) close_listener();
@@ -310,6 +310,20 @@ Line* HostMachine::open_line(int port_index) {
     }
     if (!line_) report_line_failure(line_failure_reason(errno));
     return line_.get();
+}
+
+// The view took the terminal after the port was told on standard error,
+// so while the door waits for its caller the view shows it too: a line of
+// the view's own, which the caller never gets, gone once the call begins.
+std::unique_ptr<FdLine> HostMachine::accept_showing_where(int listener) {
+    bool shown = view_active() && !listen_announcement_.empty();
+    if (shown) {
+        view_set_hint(" " + listen_announcement_ + " ");
+        view_refresh();
+    }
+    std::unique_ptr<FdLine> line = line_accept(listener, true);
+    if (shown) view_set_hint("");
+    return line;
 }
 
 // The sysop's log should say why in words they can act on.
