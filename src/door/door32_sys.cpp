@@ -41,6 +41,7 @@ struct Door32Reader {
 
     // A whole line holding one decimal number, blanks around it allowed.
     // False at the end of the file; a line that is no number fails the read.
+    // Ten digits after the sign reach every 32-bit value, the lowest too.
     bool number(long& value, long low, long high) {
         std::string text;
         if (!line(text) || !result.ok) return false;
@@ -48,7 +49,7 @@ struct Door32Reader {
         size_t end = text.find_last_not_of(" \t");
         std::string digits = i == std::string::npos ? "" : text.substr(i, end - i + 1);
         size_t start = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
-        if (digits.size() == start || digits.size() > 10 ||
+        if (digits.size() == start || digits.size() - start > 10 ||
             digits.find_first_not_of("0123456789", start) != std::string::npos) {
             fail(text, "is not a number");
             return false;
@@ -77,11 +78,15 @@ void door32_defaults() {
     caller_info.locked_speed = 0;
 }
 
-// Lines 1 to 3: the comm type, the handle and the speed.
-void door32_line(Door32Reader& reader, long& comm_type, long& handle) {
+// Lines 1 to 3: the comm type, the handle and the speed. Any handle is
+// read, a negative one too: hosts that give the door its line another way
+// write -1 there, and only the machine knows whether the handle is used.
+void door32_line(Door32Reader& reader, long& comm_type, std::optional<long>& handle) {
     if (!reader.number(comm_type, DOOR32_LOCAL, DOOR32_TELNET)) return;
     caller_info.local_mode = comm_type == DOOR32_LOCAL ? 1 : 0;
-    if (!reader.number(handle, 0, INT32_MAX)) return;
+    long value = 0;
+    if (!reader.number(value, INT32_MIN, INT32_MAX)) return;
+    handle = value;
     long speed = 0;
     if (reader.number(speed, 0, INT32_MAX))
         caller_info.baud_rate = uint16_t(speed > DOOR32_SPEED_MAX ? DOOR32_SPEED_MAX : speed);
@@ -108,14 +113,16 @@ void door32_caller(Door32Reader& reader) {
     caller_info.node_number = int16_t(value);
 }
 
-// A caller on a line hands the machine the line's descriptor.
-void door32_handle(Door32Reader& reader, long comm_type, long handle) {
+// A caller on a line hands the machine the line's descriptor; a file cut
+// off before the handle offers none (-1), which only a machine whose
+// command line named the line accepts.
+void door32_handle(Door32Reader& reader, long comm_type, std::optional<long> handle) {
     if (!reader.result.ok || comm_type == DOOR32_LOCAL) return;
-    int error = pc::machine().use_caller_handle(int(handle), comm_type == DOOR32_TELNET);
+    int error =
+        pc::machine().use_caller_handle(int(handle.value_or(-1)), comm_type == DOOR32_TELNET);
     if (error == 0) return;
     reader.result.ok = false;
-    reader.result.error = "handle " +
-                          (handle < 0 ? std::string("(none)") : std::to_string(handle)) +
+    reader.result.error = "handle " + (handle ? std::to_string(*handle) : std::string("(none)")) +
                           " is not an open descriptor: " + std::strerror(error);
 }
 
@@ -135,7 +142,7 @@ Door32Result read_door32_sys(std::string_view path) {
     door32_defaults();
     Door32Reader reader{*file, 0, {}};
     long comm_type = DOOR32_LOCAL;
-    long handle = -1;
+    std::optional<long> handle;
     door32_line(reader, comm_type, handle);
     if (reader.result.ok) door32_caller(reader);
     door32_handle(reader, comm_type, handle);

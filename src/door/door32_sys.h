@@ -21,6 +21,8 @@ struct Door32Result {
 };
 
 // Reads the file into caller_info. A caller on a line (comm type 1 or 2)
-// has the handle of line 2 offered to the machine as the caller's line.
+// has the handle of line 2 offered to the machine as the caller's line;
+// the machine refuses it (a negative one too) unless it is open or the
+// command line named the line.
 // A missing line keeps its default; a bad value fails the read.
 Door32Result read_door32_sys(std::string_view path);

@@ -50,7 +50,8 @@ class Machine {
 
     // The drop file hands over the caller's line as an inherited
     // descriptor, speaking telnet or not. 0 when the machine takes it (or
-    // keeps the line its command line named); else why not, as an errno.
+    // keeps the line its command line named, whatever the handle, -1
+    // included); else why not, as an errno.
     // A machine without such lines refuses every handle.
     virtual int use_caller_handle(int fd, bool telnet) {
         (void)fd;

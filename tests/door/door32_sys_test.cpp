@@ -91,6 +91,8 @@ TEST_F(Door32Fields, EmulationAliasAndShortFiles) {
         {"no real name: the alias", Door32Lines().set(1, "0").set(6, "").text(), 1, "jc", 45},
         {"32767 minutes stay", Door32Lines().set(1, "0").set(9, "32767").text(), 1, "Jane Caller",
          32767},
+        {"the lowest 32-bit minutes stop at -32768",
+         Door32Lines().set(1, "0").set(9, "-2147483648").text(), 1, "Jane Caller", -32768},
         {"ends after the name", Door32Lines().set(1, "0").text(6), 0, "Jane Caller", 0},
         {"empty file: a local caller", "", 0, "", 0},
     };
@@ -160,6 +162,35 @@ TEST(Door32Sys, DoorSysWinsWhenBothAreThere) {
     EXPECT_EQ(r.caller.find("Hello G"), std::string::npos);
 }
 
+// A host that gives the door its line on the command line may write any
+// handle, as one that always writes -1 does: it is neither used nor
+// checked, and the call runs on the line the command line named.
+TEST(Door32Sys, WithTheLineNamedTheHandleIsNotChecked) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"-1 as some hosts always write it",
+         Door32Lines().set(2, "-1").set(3, "115200").set(9, "546").text()},
+        {"a handle that is not open", Door32Lines().set(2, "987").text()},
+        {"the lowest handle there is", Door32Lines().set(2, "-2147483648").text()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node = door32_node(c.text);
+        node.line_named = true;
+        Script script;
+        script.expect_caller("\x1b[1mHello G").expect_caller("To Continue").caller_sends(" ");
+        ScenarioResult r = run_door(node, script);
+        ASSERT_TRUE(ended_with(r, 0)) << r.std_out << r.std_err;
+        EXPECT_EQ(r.port_opened, 0);
+        EXPECT_TRUE(r.line_started);
+        EXPECT_EQ(r.std_err, "");
+        EXPECT_NE(r.screen.rows[23].find("Jane Caller"), std::string::npos) << r.transcript();
+    }
+}
+
 TEST(Door32Sys, BadValuesEndTheDoorBeforeItStarts) {
     struct Case {
         const char* name;
@@ -169,6 +200,8 @@ TEST(Door32Sys, BadValuesEndTheDoorBeforeItStarts) {
     const Case cases[] = {
         {"a handle that is not open", Door32Lines().set(2, "987").text(),
          "handle 987 is not an open descriptor: Bad file descriptor"},
+        {"a negative handle", Door32Lines().set(2, "-1").text(),
+         "handle -1 is not an open descriptor: Bad file descriptor"},
         {"a speed that is no number", Door32Lines().set(3, "fast").text(),
          "line 3 (\"fast\") is not a number"},
         {"a line without a handle", Door32Lines().text(1),

@@ -53,12 +53,13 @@ struct HeadlessCall {
         if (caller >= 0) close(caller);
     }
 
-    void start() {
+    // run_as: the door's user id when the test runs as root.
+    void start(int run_as = -1) {
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         caller = pair[0];
         door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
-                                           std::vector<e2e::ChildFd>{{3, pair[1]}});
+                                           std::vector<e2e::ChildFd>{{3, pair[1]}}, run_as);
         close(pair[1]);
         ASSERT_TRUE(wait_for([&] { return serving(); })) << door->stderr_text();
     }
@@ -84,6 +85,29 @@ struct HeadlessCall {
                contains(pane.row(BAR_TOP), "Lin Line");
     }
 };
+
+// The users the tests run doors and views as, besides root.
+constexpr int NOBODY = 65534;
+constexpr int DAEMON = 1;
+
+// The node handed to another user, its directories open to everyone for
+// search, so that any user can find the socket (and be refused there).
+void hand_node_to(const e2e::Node& node, int user) {
+    fs::path top(node.dir());
+    ASSERT_EQ(chown(top.c_str(), uid_t(user), gid_t(user)), 0);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top))
+        ASSERT_EQ(lchown(entry.path().c_str(), uid_t(user), gid_t(user)), 0);
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((top / "drop").c_str(), 0755), 0);
+}
+
+// A pane running tavmer --attach as another user, its exit code kept in
+// the node as name.code.
+std::string attach_as_command(const e2e::Node& node, const std::string& user,
+                              const fs::path& socket, const std::string& name) {
+    return "cd " + quoted(node.dir()) + " && runuser -u " + user + " -- " + quoted(TAVMER_BINARY) +
+           " --attach=" + quoted(socket) + "; echo $? > " + name + ".code; sleep 600";
+}
 
 class AttachE2e : public ::testing::Test {
   protected:
@@ -234,13 +258,17 @@ TEST_F(AttachE2e, a_peer_of_another_user_is_refused) {
     int status = 0;
     waitpid(other, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(answer, "Xrefused: only the door's own user may attach");
+    EXPECT_EQ(answer,
+              "Xrefused: this door runs as root; attach as that user or as root: "
+              "runuser -u root -- tavmer --attach=" +
+                  call.socket().string());
     // The door's own user still gets the view.
     EXPECT_EQ(first_answer(call.socket()).substr(0, 1), "F");
 }
 
 // The other way round: a socket at the path served by another user's
-// process gets none of the sysop's keys; the client will not attach.
+// process gets none of the sysop's keys; the client (not root) will not
+// attach, and says whose socket it is and how to attach as them.
 TEST_F(AttachE2e, the_client_attaches_only_to_a_door_of_its_own_user) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
     e2e::Node node;
@@ -250,28 +278,66 @@ TEST_F(AttachE2e, the_client_attaches_only_to_a_door_of_its_own_user) {
     fs::path path = drop / "tavmer.sock";
     pid_t other = fork();
     if (other == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(2);
         int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        chmod(path.c_str(), 0666);  // anyone may connect: the client's own check must hold
         listen(fd, 1);
         sleep(20);  // ended by the test
         _exit(0);
     }
-    ASSERT_TRUE(wait_for([&] { return fs::exists(path); }));
-    std::string dir = quoted(node.dir());
-    Pane pane("cd " + dir + " && " + quoted(TAVMER_BINARY) +
-                  " --attach=drop; echo $? > attach.code; sleep 600",
-              80, 25);
+    ASSERT_TRUE(wait_for([&] {
+        struct stat found = {};
+        return stat(path.c_str(), &found) == 0 && (found.st_mode & 0777) == 0666;
+    }));
+    // Wide, so that the one long line of the refusal stays whole.
+    Pane pane(attach_as_command(node, "daemon", path, "attach"), 250, 25);
     fs::path code = fs::path(node.dir()) / "attach.code";
     EXPECT_TRUE(wait_for([&] { return fs::exists(code) && !e2e::read_file(code).empty(); }))
         << pane.text();
     EXPECT_EQ(e2e::read_file(code), "3\n");
-    EXPECT_TRUE(contains(pane.text(), "not served by a door of yours")) << pane.text();
+    std::string text = pane.text();
+    EXPECT_TRUE(contains(text, "not served by a door of yours but by user nobody")) << text;
+    EXPECT_TRUE(contains(text, "runuser -u nobody -- tavmer --attach=")) << text;
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
+}
+
+// The sysop as root watches a door of another user; a third user, who
+// cannot even connect to the door's socket, is told whose door it is and
+// the command that attaches as that user.
+TEST_F(AttachE2e, root_attaches_to_a_door_of_another_user_and_others_are_told_whose_it_is) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
+    HeadlessCall call;
+    hand_node_to(call.node, NOBODY);
+    call.start(NOBODY);
+    ASSERT_TRUE(call.caller_sees(e2e::ANY_KEY_PROMPT)) << call.door->stderr_text();
+    struct stat socket_stat = {};
+    ASSERT_EQ(stat(call.socket().c_str(), &socket_stat), 0);
+    ASSERT_EQ(socket_stat.st_uid, uid_t(NOBODY));
+
+    {
+        // Wide, so that the one long line of the refusal stays whole.
+        Pane other(attach_as_command(call.node, "daemon", call.socket(), "other"), 250, 25);
+        ASSERT_TRUE(wait_for([&] { return call.has_text("other.code"); })) << other.text();
+        EXPECT_EQ(call.read("other.code"), "3\n");
+        std::string text = other.text();
+        EXPECT_TRUE(contains(text, "tavmer: the door at " + call.socket().string() +
+                                       " runs as nobody; attach as that user: runuser -u nobody "
+                                       "-- tavmer --attach=" +
+                                       call.socket().string()))
+            << text;
+    }
+
+    Pane root(call.attach_command("root"), 80, 25);
+    ASSERT_TRUE(wait_for([&] { return call.attached_view_shows_welcome(root); })) << root.text();
+    // Root's keys reach the door: End shows the sysop's keys on the bar.
+    root.send_keys("End");
+    EXPECT_TRUE(wait_for([&] { return contains(root.row(BAR_BOTTOM), "[Home] = User Info"); }))
+        << root.text();
 }
 
 // The socket goes with the door however it ends, and one left by a door

@@ -2,6 +2,7 @@
 #include "e2e/e2e_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -119,8 +120,8 @@ void Node::write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-Door::Door(const Node& node, const std::vector<std::string>& args,
-           const std::vector<ChildFd>& fds) {
+Door::Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
+           int run_as) {
     std::vector<std::string> words = {TAVMER_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -136,6 +137,10 @@ Door::Door(const Node& node, const std::vector<std::string>& args,
     if (pid_ == 0) {
         // Only calls that are safe between fork and exec from here on.
         if (chdir(node.dir().c_str()) != 0) _exit(120);
+        if (run_as >= 0 && (setgroups(0, nullptr) != 0 ||
+                            setresgid(gid_t(run_as), gid_t(run_as), gid_t(run_as)) != 0 ||
+                            setresuid(uid_t(run_as), uid_t(run_as), uid_t(run_as)) != 0))
+            _exit(121);
         int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);

@@ -46,9 +46,12 @@ struct ChildFd {
 
 // The door running in the node's directory. Standard input and output are
 // /dev/null unless fds say otherwise; standard error is kept for the test.
+// With run_as (a test run as root) the door runs as that user id, with the
+// group id of the same number and no other groups.
 class Door {
   public:
-    Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds);
+    Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
+         int run_as = -1);
     ~Door();
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;

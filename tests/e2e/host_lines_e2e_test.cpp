@@ -1,8 +1,8 @@
 // What the door tells and how it takes its line on the hosts sysops run it
 // under: a refused port said on standard error (also behind a view), a
-// listening socket passed as fd:N, the listen: announcement kept off the
-// view, stdio on a terminal made raw and put back, and a caller who hangs
-// up in chat.
+// listening socket passed as fd:N, the listen: announcement shown on the
+// view until the caller comes and kept off the call, stdio on a terminal made raw and put back, and
+// a caller who hangs up in chat.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,6 +146,37 @@ TEST(ListenLine, TheAnnouncementKeepsOffTheViewAndChatEndsWhenTheCallerGoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - gone, 1s);
     EXPECT_EQ(e2e::read_file(node.dir() + "/status.txt"),
               std::to_string(LOST_CARRIER_STATUS) + "\n");
+}
+
+// The port the system picked for listen:...:0 is shown on the view while
+// the door waits for its caller (standard error is under the view then),
+// and only there: the caller never gets it, and it goes when the call
+// begins. Standard error still has it once the terminal is back.
+TEST(ListenLine, ThePortPickedIsShownOnTheViewBeforeTheCall) {
+    if (!e2e::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    e2e::Node node;
+    e2e::TmuxPane pane(door_in_pane(node, "--line=listen:127.0.0.1:0"), 80, 25);
+    ASSERT_TRUE(pane.started());
+    const std::string announce = "tavmer: listening on 127.0.0.1:";
+    // On the view's last row: the line standard error got is on the first
+    // row of the terminal the view has covered.
+    ASSERT_TRUE(wait_for([&] { return contains(pane.row(24), announce); })) << pane.text();
+    std::string text = pane.row(24);
+    int port = std::stoi(text.substr(text.find(announce) + announce.size()));
+    ASSERT_GT(port, 0) << text;
+    int caller = connect_to(uint16_t(port));
+    ASSERT_GE(caller, 0);
+    std::string got;
+    ASSERT_TRUE(e2e::read_until(caller, got, e2e::ANY_KEY_PROMPT, DOOR_WAIT));
+    EXPECT_FALSE(contains(got, "listening")) << got;
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Press [Any Key]"); })) << pane.text();
+    EXPECT_FALSE(contains(pane.text(), "listening on")) << pane.text();
+
+    close(caller);
+    ASSERT_TRUE(wait_for([&] { return !e2e::read_file(node.dir() + "/status.txt").empty(); }));
+    EXPECT_TRUE(wait_for([&] {
+        return contains(pane.text(), announce + std::to_string(port) + "\n");
+    })) << pane.text();
 }
 
 // A modem whose far side goes away while the sysop chats with the caller.

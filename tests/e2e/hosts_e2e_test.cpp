@@ -91,6 +91,31 @@ TEST(Door32Host, AHandleThatIsNotOpenEndsWithOne) {
         << door.stderr_text();
 }
 
+// A host that always writes handle -1 (ENiGMA does) names the line on the
+// command line: the handle is then not used, and the call runs. Without
+// --line the same file is refused, as no line is named at all.
+TEST(Door32Host, HandleMinusOneWithTheLineNamedRunsTheCall) {
+    e2e::Node node;
+    std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
+    node.write("drop/DOOR32.SYS", door32_sys(-1, "Enigma Caller", 2));
+    SocketCaller caller(node, {"--line=fd:5", "--telnet"}, 5);
+    ASSERT_GE(caller.fd, 0);
+    ASSERT_TRUE(caller.until("To Continue")) << caller.got << caller.door->stderr_text();
+    caller.send(" ");
+    ASSERT_TRUE(caller.until(SCREEN_ONE_END));
+    ASSERT_TRUE(caller.until("To Continue"));
+    caller.send("x" + TELNET_ENTER);
+    ASSERT_TRUE(caller.until("Returning to Line Test BBS."));
+    EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 0) << caller.door->stderr_text();
+    EXPECT_EQ(caller.door->stderr_text(), "");
+
+    e2e::Door unnamed(node, {}, {});
+    EXPECT_EQ(unnamed.wait_exit(DOOR_WAIT), 1);
+    EXPECT_NE(unnamed.stderr_text().find("/drop/DOOR32.SYS: handle -1 is not an open descriptor"),
+              std::string::npos)
+        << unnamed.stderr_text();
+}
+
 TEST(DropOption, OneConfigurationServesTwoNodesAtOnce) {
     e2e::Node bbs;
     // Line 1 names no node: each door is told its own on the command line.

@@ -60,6 +60,9 @@ struct Node {
     int32_t start_time = SCENARIO_START_TIME;
     // False: no device answers on any port (open_line returns null).
     bool line_present = true;
+    // The command line named the caller's line (--line): a drop file's
+    // handle is neither used nor checked.
+    bool line_named = false;
     bool carrier = true;
     bool clear_to_send = true;
     // The carrier drops, or clear-to-send is held low for good, once this

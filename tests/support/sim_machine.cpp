@@ -185,9 +185,11 @@ void SimMachine::set_break_ignored(bool ignored) {
 }
 
 // The scripted line stands for the handle; a handle that is no open
-// descriptor of the child is refused as the host would refuse it.
+// descriptor of the child is refused as the host would refuse it, unless
+// the node's command line named the line.
 int SimMachine::use_caller_handle(int fd, bool telnet) {
     (void)telnet;
+    if (node_.line_named) return 0;
     return fd >= 0 && fcntl(fd, F_GETFD) >= 0 ? 0 : EBADF;
 }
 

@@ -17,6 +17,7 @@
 #include <deque>
 
 #include "pc/host/attach_server.h"
+#include "pc/host/attach_user.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
@@ -76,12 +77,52 @@ int client_connect(const std::string& path) {
     return fd;
 }
 
-// The sysop's keys may open a shell: they go only to a door of the
-// sysop's own user, not to whatever else listens at that path.
-bool client_door_is_ours(int fd) {
+// The user id of the process serving the socket.
+bool client_peer_user(int fd, uid_t& user) {
     ucred peer = {};
     socklen_t size = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    user = peer.uid;
+    return true;
+}
+
+// The sysop's keys may open a shell: they go only to a door of the
+// sysop's own user, not to whatever else listens at that path. Root may
+// watch any user's door, as the door lets it.
+bool client_door_is_ours(int fd) {
+    uid_t user = 0;
+    return client_peer_user(fd, user) && attach_user_may_watch(geteuid(), user);
+}
+
+// Refused, with whose socket it is and the command that attaches as them.
+int client_not_a_door_of_yours(int fd, const std::string& path) {
+    uid_t user = 0;
+    if (client_peer_user(fd, user))
+        std::fprintf(stderr,
+                     "tavmer: the socket at %s is not served by a door of yours but by user %s; "
+                     "if it is a door, attach as that user: %s\n",
+                     path.c_str(), attach_user_name(user).c_str(),
+                     attach_command_as(user, path).c_str());
+    else
+        std::fprintf(stderr, "tavmer: the socket at %s is not served by a door of yours\n",
+                     path.c_str());
+    close(fd);
+    return CLIENT_EXIT_REFUSED;
+}
+
+// The socket is the door's user's alone (mode 0600): another user cannot
+// even connect. Its owner says whose door it is and how to attach.
+int client_not_allowed(const std::string& path) {
+    struct stat found = {};
+    if (stat(path.c_str(), &found) != 0 || !S_ISSOCK(found.st_mode)) {
+        std::fprintf(stderr, "tavmer: no door serves its view at %s: %s\n", path.c_str(),
+                     std::strerror(EACCES));
+        return CLIENT_EXIT_NO_VIEW;
+    }
+    std::fprintf(stderr, "tavmer: the door at %s runs as %s; attach as that user: %s\n",
+                 path.c_str(), attach_user_name(found.st_uid).c_str(),
+                 attach_command_as(found.st_uid, path).c_str());
+    return CLIENT_EXIT_REFUSED;
 }
 
 void client_on_key(const Key& key) {
@@ -214,16 +255,13 @@ int attach_run(const std::string& where) {
         return CLIENT_EXIT_NO_VIEW;
     }
     client.fd = client_connect(path);
+    if (client.fd < 0 && errno == EACCES) return client_not_allowed(path);
     if (client.fd < 0) {
         std::fprintf(stderr, "tavmer: no door serves its view at %s: %s\n", path.c_str(),
                      std::strerror(errno));
         return CLIENT_EXIT_NO_VIEW;
     }
-    if (!client_door_is_ours(client.fd)) {
-        std::fprintf(stderr, "tavmer: the socket at %s is not served by a door of yours\n",
-                     path.c_str());
-        return CLIENT_EXIT_REFUSED;
-    }
+    if (!client_door_is_ours(client.fd)) return client_not_a_door_of_yours(client.fd, path);
     if (!client_first_message()) {
         std::fprintf(stderr, "tavmer: the door at %s does not answer\n", path.c_str());
         return CLIENT_EXIT_NO_VIEW;

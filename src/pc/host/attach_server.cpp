@@ -2,11 +2,11 @@
 //
 // The socket is created with mode 0600 and every peer's user id is checked
 // (SO_PEERCRED): only the door's own user may watch the call, as only that
-// user can read the drop files. Frames go out on a sequenced-packet socket
-// without waiting: when the view has not read the ones before (slow,
-// stopped, gone) the send fails at once and the frame is dropped; the next
-// one is made against what the view last got, so it catches up whole. The
-// caller's line never waits on the sysop.
+// user can read the drop files, and root, who can read them and the
+// door's memory anyway. Anyone else is told whose door it is. Frames go out on a sequenced-packet
+// socket without waiting: when the view has not read the ones before (slow, stopped, gone) the send
+// fails at once and the frame is dropped; the next one is made against what the view last got, so
+// it catches up whole. The caller's line never waits on the sysop.
 #include "pc/host/attach_server.h"
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include <ctime>
 
 #include "pc/dos_file.h"
+#include "pc/host/attach_user.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"
 #include "pc/view_frame.h"
@@ -131,8 +132,11 @@ void attach_stamp_since() {
 void attach_take(int fd) {
     ucred peer = {};
     socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
-        attach_refuse(fd, "refused: only the door's own user may attach");
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        !attach_user_may_watch(peer.uid, geteuid())) {
+        attach_refuse(fd, "refused: this door runs as " + attach_user_name(geteuid()) +
+                              "; attach as that user or as root: " +
+                              attach_command_as(geteuid(), attach_path));
         return;
     }
     if (attach_client >= 0) {

@@ -15,8 +15,9 @@ std::unique_ptr<FdLine> line_open_fd(int in_fd, int out_fd, bool telnet);
 // A serial device, raw at 8N1 with the modem's carrier and CTS lines.
 std::unique_ptr<FdLine> line_open_serial(const std::string& path);
 // Listens on host:port (0: any free port) and tells where on standard
-// error; -1 (errno set) when it cannot.
-int line_listen(const std::string& host, uint16_t port);
+// error ("tavmer: listening on HOST:PORT", also left in announcement);
+// -1 (errno set) when it cannot.
+int line_listen(const std::string& host, uint16_t port, std::string& announcement);
 // The descriptor is a socket that listens for callers.
 bool line_is_listener(int fd);
 // Waits for one caller on the listener (a hang-up signal gives up) and

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "pc/host/attach_server.h"
+#include "pc/host/busy_answer.h"
 #include "pc/host/fd_line.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
@@ -138,7 +139,7 @@ HostMachine::HostMachine(LineChoice line)
     // The port is bound and told now, while standard error is still the
     // sysop's own and no view is up to be torn by it.
     if (line_choice_.kind == line_kind::listen) {
-        listener_fd_ = line_listen(line_choice_.host, line_choice_.port);
+        listener_fd_ = line_listen(line_choice_.host, line_choice_.port, listen_announcement_);
         if (listener_fd_ < 0) listener_errno_ = errno;
     }
 }
@@ -290,8 +291,10 @@ Line* HostMachine::open_line(int port_index) {
         case line_kind::fd:
             if (!line_fds_inherited_) break;
             if (line_is_listener(line_choice_.fd)) {
-                // The host's listening socket stays open, as it was found.
+                // The host's listening socket stays open, as it was found;
+                // callers after the first are told the node is busy.
                 line_ = line_accept(line_choice_.fd, line_choice_.telnet);
+                if (line_) busy_answer_start(line_choice_.fd);
             } else {
                 // A pty or tty handed over as a descriptor is raw for the
                 // call too, or the caller's keys would wait for Enter.
@@ -302,13 +305,28 @@ Line* HostMachine::open_line(int port_index) {
         case line_kind::listen:
             errno = listener_errno_;
             if (listener_fd_ < 0) break;
-            line_ = line_accept(listener_fd_, true);
-            close(listener_fd_);
-            listener_fd_ = -1;
+            line_ = accept_showing_where(listener_fd_);
+            // Ours stays open while the call lasts, to tell later callers
+            // the node is busy; without that answer it is closed now.
+            if (!line_ || !busy_answer_start(listener_fd_)) close_listener();
             break;
     }
     if (!line_) report_line_failure(line_failure_reason(errno));
     return line_.get();
+}
+
+// The view took the terminal after the port was told on standard error,
+// so while the door waits for its caller the view shows it too: a line of
+// the view's own, which the caller never gets, gone once the call begins.
+std::unique_ptr<FdLine> HostMachine::accept_showing_where(int listener) {
+    bool shown = view_active() && !listen_announcement_.empty();
+    if (shown) {
+        view_set_hint(" " + listen_announcement_ + " ");
+        view_refresh();
+    }
+    std::unique_ptr<FdLine> line = line_accept(listener, true);
+    if (shown) view_set_hint("");
+    return line;
 }
 
 // The sysop's log should say why in words they can act on.
@@ -410,8 +428,15 @@ int HostMachine::local_stdout() const {
     return line_choice_.kind == line_kind::stdio ? STDERR_FILENO : STDOUT_FILENO;
 }
 
+void HostMachine::close_listener() {
+    if (listener_fd_ >= 0) close(listener_fd_);
+    listener_fd_ = -1;
+}
+
 void HostMachine::exit(int code) {
     if (line_) line_->close();
+    busy_answer_stop();
+    close_listener();
     attach_end(code, exit_reason(code));
     line_terminal_restore();
     view_stop();

@@ -40,9 +40,12 @@ class HostMachine : public pc::Machine {
   private:
     uint64_t nanoseconds_since_start() const;
     void check_hangup();
+    // Our own listener (listen:), closed once no caller is to be answered.
+    void close_listener();
     bool line_dropped();
     void flush_line();
     void report_line_failure(const std::string& reason);
+    std::unique_ptr<FdLine> accept_showing_where(int listener);
     std::string line_failure_reason(int error) const;
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
@@ -61,6 +64,7 @@ class HostMachine : public pc::Machine {
     int port_index_ = 0;
     int listener_fd_ = -1;
     int listener_errno_ = 0;
+    std::string listen_announcement_;
     void (*hangup_hook_)() = nullptr;
     bool hangup_handled_ = false;
     timespec start_ = {};

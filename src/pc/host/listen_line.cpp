@@ -52,8 +52,9 @@ int listen_socket(const std::string& host, uint16_t port) {
     return fd;
 }
 
-// The address really bound, so that a port 0 shows which one was picked.
-void listen_announce(int fd) {
+// The address really bound, so that a port 0 shows which one was picked;
+// the same words are kept for the view.
+std::string listen_announce(int fd) {
     sockaddr_storage bound = {};
     socklen_t size = sizeof bound;
     char host[NI_MAXHOST] = "?";
@@ -62,10 +63,11 @@ void listen_announce(int fd) {
         getnameinfo(reinterpret_cast<sockaddr*>(&bound), size, host, sizeof host, port, sizeof port,
                     NI_NUMERICHOST | NI_NUMERICSERV);
     }
-    const char* format = bound.ss_family == AF_INET6 ? "tavmer: listening on [%s]:%s\n"
-                                                     : "tavmer: listening on %s:%s\n";
-    fprintf(stderr, format, host, port);
+    std::string address = bound.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host;
+    std::string announcement = "tavmer: listening on " + address + ":" + port;
+    fprintf(stderr, "%s\n", announcement.c_str());
     fflush(stderr);
+    return announcement;
 }
 
 // Waits for the caller; a hang-up or termination signal gives up. The
@@ -89,9 +91,9 @@ int listen_accept(int listener) {
 
 }  // namespace
 
-int line_listen(const std::string& host, uint16_t port) {
+int line_listen(const std::string& host, uint16_t port, std::string& announcement) {
     int listener = listen_socket(host, port);
-    if (listener >= 0) listen_announce(listener);
+    if (listener >= 0) announcement = listen_announce(listener);
     return listener;
 }
 
