@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pc/host/fd_line.h"
+#include "pc/host/host_diagnostics.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_wake.h"
@@ -62,10 +63,10 @@ void listen_announce(int fd) {
         getnameinfo(reinterpret_cast<sockaddr*>(&bound), size, host, sizeof host, port, sizeof port,
                     NI_NUMERICHOST | NI_NUMERICSERV);
     }
-    const char* format = bound.ss_family == AF_INET6 ? "tavmer: listening on [%s]:%s\n"
-                                                     : "tavmer: listening on %s:%s\n";
-    fprintf(stderr, format, host, port);
-    fflush(stderr);
+    bool v6 = bound.ss_family == AF_INET6;
+    std::string text = std::string("tavmer: listening on ") + (v6 ? "[" : "") + host +
+                       (v6 ? "]:" : ":") + port + "\n";
+    host_diagnostic(pc::severity::notice, text);
 }
 
 // Waits for the caller; a hang-up or termination signal gives up. The
