@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
     call_log_path = command.log;
     pc::charset_set(command.charset == "utf8" ? pc::charset::utf8 : pc::charset::cp437);
 
-    pc::host::host_signals_install();
-    // Before the machine, whose listener announces its port at once.
+    // Before any descriptor of the door's own can take a closed standard
+    // error's number, and before the machine's listener announces its port.
     pc::host::host_diagnostics_setup(line, command.view == "none");
+    pc::host::host_signals_install();
     // Never destroyed: the process ends in the machine's exit.
     auto* machine = new pc::host::HostMachine(line);
     pc::install_machine(machine);

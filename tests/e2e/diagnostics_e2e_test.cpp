@@ -143,6 +143,28 @@ TEST_F(DiagnosticsTest, WithViewNoneStandardErrorStaysEmptyAndTheSystemLogGetsTh
     }
 }
 
+// Standard error closed is nobody's: the system log, and nothing on the
+// line either, though a descriptor the door opens may take number 2.
+TEST_F(DiagnosticsTest, AClosedStandardErrorSendsThemToTheSystemLog) {
+    for (const FailureCase& c : FAILURES) {
+        SCOPED_TRACE(c.name);
+        e2e::Node node;
+        plant(node, c.what);
+        e2e::SystemLog log;
+        Pair line;
+        std::vector<std::string> args = {"--line=stdio"};
+        if (c.what == failure::bad_option) args.push_back("--bogus");
+        e2e::Door door(node, args, {{0, line.door}, {1, line.door}, {2, -1}}, &log);
+        close(line.door);
+        line.door = -1;
+        std::string got = play_caller(line.caller, c.what);
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), c.exit_code) << got;
+        EXPECT_EQ(got.find("tavmer"), std::string::npos) << got;
+        EXPECT_EQ(got.find("Could Not Read"), std::string::npos) << got;
+        EXPECT_TRUE(log.until(c.logged, DOOR_WAIT)) << log.all();
+    }
+}
+
 // Where standard error is the sysop's own, it is written as ever and the
 // system log is left alone.
 TEST_F(DiagnosticsTest, ASysopsStandardErrorKeepsThemAll) {

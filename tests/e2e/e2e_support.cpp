@@ -205,8 +205,12 @@ Door::Door(const Node& node, const std::vector<std::string>& args, const std::ve
         for (size_t i = 0; i < fds.size(); ++i) {
             scratch[i] = fcntl(fds[i].source, F_DUPFD, SCRATCH_FD_BASE);
         }
-        for (size_t i = 0; i < fds.size(); ++i)
-            dup2(scratch[i], fds[i].target);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].source < 0)
+                close(fds[i].target);
+            else
+                dup2(scratch[i], fds[i].target);
+        }
         // The door must hold no other copy of the test's ends, or closing
         // them would not hang up.
         for (int fd = STDERR_FILENO + 1; fd < CHILD_FD_LIMIT; ++fd) {

@@ -38,7 +38,8 @@ class Node {
     std::string dir_;
 };
 
-// A descriptor the door starts with: the test's source put at target.
+// A descriptor the door starts with: the test's source put at target, or
+// target closed when source is -1.
 struct ChildFd {
     int target;
     int source;

@@ -22,6 +22,11 @@ bool view_disowned = false;
 bool system_log_open = false;
 // The files the caller's line is, as fstat sees them.
 std::vector<struct stat> line_files;
+// Standard output and error as the door found them: one closed then may
+// since have been given to a descriptor of the door's own (the wake-up,
+// the call log, the caller's socket), which must not get the texts.
+bool stdout_closed_at_start = false;
+bool stderr_closed_at_start = false;
 
 // A pty or tty is one device however it was opened; anything else (a
 // socket, a pipe, a file) one inode.
@@ -48,7 +53,13 @@ bool is_line_file(int fd) {
 }
 
 void decide() {
-    to_system_log = view_disowned || fd_closed(STDERR_FILENO) || is_line_file(STDERR_FILENO);
+    to_system_log = view_disowned || stderr_closed_at_start || is_line_file(STDERR_FILENO);
+}
+
+bool closed_at_start(int fd) {
+    if (fd == STDOUT_FILENO) return stdout_closed_at_start;
+    if (fd == STDERR_FILENO) return stderr_closed_at_start;
+    return fd_closed(fd);
 }
 
 int priority_of(pc::severity level) {
@@ -87,6 +98,8 @@ void write_stderr_all(std::string_view bytes) {
 
 void host_diagnostics_setup(const LineChoice& line, bool view_none) {
     view_disowned = view_none;
+    stdout_closed_at_start = fd_closed(STDOUT_FILENO);
+    stderr_closed_at_start = fd_closed(STDERR_FILENO);
     line_files.clear();
     struct stat st;
     switch (line.kind) {
@@ -118,7 +131,7 @@ bool host_diagnostics_to_system_log() {
 }
 
 bool host_diagnostics_not_the_sysops(int fd) {
-    if (view_disowned || fd_closed(fd) || is_line_file(fd)) return true;
+    if (view_disowned || closed_at_start(fd) || is_line_file(fd)) return true;
     return fd == STDERR_FILENO && to_system_log;
 }
 
