@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/call_log.h"
 #include "door/drop_file.h"
 #include "pc/charset_line.h"
+#include "pc/diagnostic.h"
 #include "pc/host/attach_client.h"
+#include "pc/host/host_diagnostics.h"
 #include "pc/host/host_machine.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
@@ -25,8 +28,26 @@ namespace {
 
 constexpr int USAGE_EXIT_CODE = 2;
 
-int main_usage_error(const std::string& error) {
-    fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_short_usage());
+// Whether --view=none is among the arguments, wherever the bad one was:
+// the host that says so has said its terminal is the caller's.
+bool main_view_none_said(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--view=none" ||
+            (arg == "--view" && i + 1 < argc && argv[i + 1] == std::string_view("none")))
+            return true;
+    }
+    return false;
+}
+
+// A terminal's sysop gets the usage as ever; where standard error may be
+// the caller's, the system log gets the one line and nobody the usage.
+int main_usage_error(const std::string& error, bool view_none_said) {
+    if (pc::host::host_diagnostics_usage_unseen(view_none_said)) {
+        pc::host::host_diagnostics_system_log(pc::severity::error, "tavmer: " + error + "\n");
+    } else {
+        fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_short_usage());
+    }
     return USAGE_EXIT_CODE;
 }
 
@@ -40,18 +61,17 @@ pc::host::view_where main_view_where(const std::string& view) {
 void main_start_view(pc::host::view_where where, const pc::host::LineChoice& line) {
     if (!pc::host::view_choice_local(where, line)) {
         if (where == pc::host::view_where::local)
-            fputs(
-                "tavmer: --view=local, but standard output is not a terminal apart from the "
-                "caller's line; running without the view\n",
-                stderr);
+            pc::diagnostic(pc::severity::warning,
+                           "tavmer: --view=local, but standard output is not a terminal apart "
+                           "from the caller's line; running without the view\n");
         return;
     }
     if (!pc::host::view_start() && isatty(STDIN_FILENO)) {
         const char* term = getenv("TERM");
-        fprintf(stderr,
-                "tavmer: this terminal (TERM=%s) cannot show the sysop's view; "
-                "running without it\n",
-                term ? term : "");
+        pc::diagnostic(pc::severity::warning, std::string("tavmer: this terminal (TERM=") +
+                                                  (term ? term : "") +
+                                                  ") cannot show the sysop's view; "
+                                                  "running without it\n");
     }
 }
 
@@ -69,20 +89,23 @@ int main(int argc, char** argv) {
         case command_action::attach:
             return pc::host::attach_run(command.attach_path);
         case command_action::error:
-            return main_usage_error(command.error);
+            return main_usage_error(command.error, main_view_none_said(argc, argv));
         case command_action::run:
             break;
     }
     pc::host::LineChoice line;
     std::string error;
     if (!pc::host::line_choice_parse(command.line_choice, command.telnet, line, error)) {
-        return main_usage_error(error);
+        return main_usage_error(error, command.view == "none");
     }
 
     drop_option = command.drop;
     call_log_path = command.log;
     pc::charset_set(command.charset == "utf8" ? pc::charset::utf8 : pc::charset::cp437);
 
+    // Before any descriptor of the door's own can take a closed standard
+    // error's number, and before the machine's listener announces its port.
+    pc::host::host_diagnostics_setup(line, command.view == "none");
     pc::host::host_signals_install();
     // Never destroyed: the process ends in the machine's exit.
     auto* machine = new pc::host::HostMachine(line);

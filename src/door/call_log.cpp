@@ -9,6 +9,7 @@
 
 #include "door/caller_info.h"
 #include "pc/call_event.h"
+#include "pc/diagnostic.h"
 #include "pc/log_file.h"
 #include "pc/machine.h"
 #include "pc/path_error.h"
@@ -20,6 +21,11 @@ namespace {
 constexpr int16_t EXIT_CODE_LOST_CARRIER = -99;
 
 int log_fd = -1;
+bool open_tried = false;
+// Until the drop file is read the node is not known: such a line says
+// "node -" (a failed start: the configuration, the drop file itself), so
+// it is never taken for node 0, the number of a local or unknown node.
+bool node_known = false;
 
 // A caller's name comes from the drop file: control bytes in it must not
 // break the line or reach the terminal of whoever reads the log.
@@ -32,6 +38,20 @@ std::string call_log_printable(std::string_view text) {
 
 void call_log_write(std::string_view text) {
     pc::log_file_append(log_fd, call_log_line(pc::machine().calendar_time(), text));
+}
+
+// Every diagnostic is in the log too: the one place a sysop reads for a
+// node whose standard error is the caller's or nobody's.
+void call_log_diagnostic(pc::severity level, std::string_view line) {
+    (void)level;
+    call_log_write(line);
+}
+
+// ", from 192.0.2.7:4000" when the line has a peer to name; nothing else.
+std::string call_log_peer() {
+    if (caller_info.local_mode) return {};
+    std::string peer = pc::machine().line_peer();
+    return peer.empty() ? peer : ", from " + peer;
 }
 
 const char* call_log_line_kind() {
@@ -67,26 +87,37 @@ std::string call_log_line(int32_t calendar_time, std::string_view text) {
     char stamp[sizeof "YYYY-MM-DD HH:MM:SS"];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::string line = stamp;
-    line += " node " + std::to_string(caller_info.node_number);
+    line += " node " + (node_known ? std::to_string(caller_info.node_number) : "-");
     line += " pid " + std::to_string(long(::getpid())) + ": ";
     line += call_log_printable(text);
     line += '\n';
     return line;
 }
 
-void call_log_start() {
-    if (call_log_path.empty()) return;
+void call_log_open() {
+    if (call_log_path.empty() || open_tried) return;
+    open_tried = true;
     log_fd = pc::log_file_open(call_log_path);
     if (log_fd < 0) {
         int error = errno;
-        pc::machine().write_stderr("tavmer: cannot open the call log " +
-                                   pc::path_absolute(call_log_path) + ": " + std::strerror(error) +
-                                   "; the call goes on without it\n");
+        pc::diagnostic(pc::severity::warning,
+                       "tavmer: cannot open the call log " + pc::path_absolute(call_log_path) +
+                           ": " + std::strerror(error) + "; the call goes on without it\n");
         return;
     }
+    pc::diagnostic_sink_install(call_log_diagnostic);
+}
+
+void call_log_node_known() {
+    node_known = true;
+}
+
+void call_log_start() {
+    call_log_open();
+    if (log_fd < 0) return;
     pc::call_event_install(call_log_write);
-    pc::call_event("start: %s, line %s, %d minutes left", caller_info.user_name.c_str(),
-                   call_log_line_kind(), int(caller_info.minutes_left));
+    pc::call_event("start: %s, line %s, %d minutes left%s", caller_info.user_name.c_str(),
+                   call_log_line_kind(), int(caller_info.minutes_left), call_log_peer().c_str());
 }
 
 void call_log_end(int16_t code) {
@@ -96,6 +127,7 @@ void call_log_end(int16_t code) {
     if (reason[0] == '\0' || code == EXIT_CODE_LOST_CARRIER) reason = call_log_reason(code);
     pc::call_event("end: %s, errorlevel %d", reason, code & 0xFF);
     pc::call_event_install(nullptr);
+    pc::diagnostic_sink_install(nullptr);
     pc::log_file_close(log_fd);
     log_fd = -1;
 }

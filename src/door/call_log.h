@@ -10,8 +10,14 @@
 // The --log value; empty: no log, and no file is written.
 extern std::string call_log_path;
 
-// Opens the log and records the start: the caller, the line, the minutes.
-// A log that cannot be opened is one warning on standard error.
+// Opens the log, before anything can fail, so that a start that fails
+// leaves its reason there: from now on every diagnostic is logged too. A
+// log that cannot be opened is one warning; only the first call tries.
+void call_log_open();
+// The drop file has been read: the lines name the node from now on.
+void call_log_node_known();
+// Records the start: the caller, the line, the minutes, and who is at the
+// line's other end when the machine can say. Opens the log if need be.
 void call_log_start();
 // Records the end: the reason in words and the errorlevel.
 void call_log_end(int16_t code);

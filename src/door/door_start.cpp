@@ -46,6 +46,7 @@ void door_start() {
     clear_local_area();
     stamp_start_times();
     read_drop_file();
+    call_log_node_known();
     pc::machine().node_started(caller_info.drop_dir.view());
     install_endings();
     install_guard();

@@ -14,6 +14,7 @@
 #include "door/door32_sys.h"
 #include "door/door_config.h"
 #include "door/door_sys.h"
+#include "pc/diagnostic.h"
 #include "pc/dos_file.h"
 #include "pc/machine.h"
 #include "pc/path_error.h"
@@ -55,8 +56,8 @@ void drop_read_door32_sys(const std::string& path) {
     Door32Result result = read_door32_sys(path);
     if (result.ok) return;
     pc::stdout_printf("\n\nCould Not Read %s: %s\n", DOOR32_SYS_NAME, result.error.c_str());
-    pc::machine().write_stderr("tavmer: cannot read the drop file " + pc::path_absolute(path) +
-                               ": " + result.error + "\n");
+    pc::diagnostic(pc::severity::error, "tavmer: cannot read the drop file " +
+                                            pc::path_absolute(path) + ": " + result.error + "\n");
     pc::machine().exit(1);
     std::abort();  // a machine's exit does not come back
 }

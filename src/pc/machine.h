@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/diagnostic.h"
 #include "pc/line.h"
 
 namespace pc {
@@ -62,6 +63,10 @@ class Machine {
     // The caller's line in a few words for the call log ("fd:3 telnet");
     // empty when the port's name says it all.
     virtual std::string line_name() { return {}; }
+    // Who is at the other end of the caller's line, for the call log
+    // ("192.0.2.7:4000", "[2001:db8::1]:4000", "unix"); empty for a line
+    // without a peer to name (a serial port, a pty, a pipe).
+    virtual std::string line_peer() { return {}; }
 
     // Runs the sysop's interactive shell on the console and waits for it.
     virtual int run_shell() = 0;
@@ -81,6 +86,12 @@ class Machine {
     virtual void write_stdout(std::string_view bytes) = 0;
     // The process's standard error, where the host logs what its doors say.
     virtual void write_stderr(std::string_view bytes);
+    // A diagnostic for the sysop (pc::diagnostic): standard error, unless
+    // the machine knows that is not the sysop's.
+    virtual void write_diagnostic(severity level, std::string_view text) {
+        (void)level;
+        write_stderr(text);
+    }
 
     // Called (once) when the host hangs up on the door or asks it to end
     // while no line would notice, e.g. with the caller at the console.

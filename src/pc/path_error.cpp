@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "pc/diagnostic.h"
 #include "pc/dos_file.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -36,7 +36,7 @@ std::string path_error_text(std::string_view what, std::string_view path, int er
 }
 
 void path_error(std::string_view what, std::string_view path, int error) {
-    machine().write_stderr(path_error_text(what, path, error));
+    diagnostic(severity::error, path_error_text(what, path, error));
 }
 
 }  // namespace pc

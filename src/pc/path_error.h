@@ -14,7 +14,7 @@ namespace pc {
 std::string path_absolute(std::string_view path);
 // The text of the line, ending in a line feed.
 std::string path_error_text(std::string_view what, std::string_view path, int error);
-// Writes it to the machine's standard error.
+// Tells it as a diagnostic (pc/diagnostic.h).
 void path_error(std::string_view what, std::string_view path, int error);
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "door/call_log.h"
 #include "door/door_config.h"
 #include "door/door_start.h"
 #include "door/text_scan.h"
@@ -71,6 +72,8 @@ bool read_list_token() {
 }
 
 void door_main(int argc, const char* const* argv) {
+    // First, so that a configuration that fails is logged too.
+    call_log_open();
     const char* config_path = argc > 1 ? argv[1] : DEFAULT_CONFIG;
     pc::TextFile config = read_door_config(config_path);
     door_start();

@@ -128,6 +128,68 @@ TEST(CallLog, ALogThatCannotBeOpenedIsOneWarning) {
                              ": No such file or directory; the call goes on without it\n");
 }
 
+// The peer the machine names ends the start line; a local caller has no
+// line, so none is named, and a line without a peer leaves it as it was.
+TEST(CallLog, TheStartLineNamesTheCallersPeer) {
+    struct Case {
+        const char* name;
+        const char* port;
+        const char* peer;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"socket", "COM1:", "192.0.2.7:4000",
+         "start: Jane Caller, line COM1, 45 minutes left, from 192.0.2.7:4000"},
+        {"no peer", "COM1:", "", "start: Jane Caller, line COM1, 45 minutes left"},
+        {"local", "COM0:", "192.0.2.7:4000", "start: Jane Caller, line local, 45 minutes left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir logs;
+        LogTo log(logs.at("calls.log"));
+        Node node = credit_node();
+        DoorSys sys;
+        sys.set(1, c.port).set(10, "Jane Caller").set(20, "NG").set(4, "3").set(19, "45");
+        node.door_sys(sys.text());
+        node.peer = c.peer;
+        ScenarioResult r = run_door(node, Script().expect_caller(ANY_KEY).drop_carrier());
+        EXPECT_TRUE(r.ended) << r.transcript();
+        std::vector<std::string> lines = log_lines(logs.at("calls.log"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(event_of(lines[0], 3), c.start);
+    }
+}
+
+// Diagnostics are in the log too, where they happen: one of a start that
+// fails before the drop file is read says "node -"; one during the call
+// comes between the start and the end.
+TEST(CallLog, DiagnosticsAreLoggedWithTheNodeOnceItIsKnown) {
+    TempDir logs;
+    LogTo log(logs.at("calls.log"));
+    Node no_drop = credit_node();
+    no_drop.files.erase("drop/DOOR.SYS");
+    ScenarioResult r = run_door(no_drop, Script());
+    EXPECT_TRUE(ended_with(r, 1)) << r.transcript();
+    std::vector<std::string> lines = log_lines(logs.at("calls.log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].compare(19, 10, " node - pi"), 0) << lines[0];
+    EXPECT_NE(lines[0].find(": cannot read the drop file /"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("tavmer:"), std::string::npos) << lines[0];
+
+    TempDir logs2;
+    LogTo log2(logs2.at("calls.log"));
+    Node no_list = credit_node();
+    no_list.files.erase("LIST");
+    r = run_door(no_list, Script().expect_caller(ANY_KEY).caller_sends(" "));
+    EXPECT_TRUE(ended_with(r, -1)) << r.transcript();
+    std::vector<std::string> events;
+    for (const std::string& line : log_lines(logs2.at("calls.log")))
+        events.push_back(event_of(line, 3));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].rfind("cannot find the list file /", 0), 0u) << events[1];
+    EXPECT_EQ(events[2], "end: list file failed, errorlevel 255");
+}
+
 TEST(CallLog, ControlBytesInANameDoNotBreakTheLine) {
     caller_info = CallerInfo{};
     caller_info.node_number = 2;

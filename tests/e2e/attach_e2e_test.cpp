@@ -59,7 +59,7 @@ struct HeadlessCall {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         caller = pair[0];
         door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
-                                           std::vector<e2e::ChildFd>{{3, pair[1]}}, run_as);
+                                           std::vector<e2e::ChildFd>{{3, pair[1]}}, nullptr, run_as);
         close(pair[1]);
         ASSERT_TRUE(wait_for([&] { return serving(); })) << door->stderr_text();
     }

@@ -5,9 +5,12 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,8 +123,65 @@ void Node::write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+SystemLog::SystemLog() {
+    std::string pattern = "/tmp/tavmer-syslog-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string path = dir_ + "/log";
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the test's log socket cannot be made");
+}
+
+SystemLog::~SystemLog() {
+    if (fd_ >= 0) close(fd_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+bool SystemLog::usable() {
+    pid_t probe = fork();
+    if (probe == 0) {
+        bool ok = unshare(CLONE_NEWNS) == 0 &&
+                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return probe > 0 && waitpid(probe, &status, 0) == probe && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Private first, so that the bind below is seen by this process alone.
+bool SystemLog::enter() const {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir_.c_str(), "/dev", nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool SystemLog::until(const std::string& text, milliseconds limit) {
+    auto deadline = clock::now() + limit;
+    for (;;) {
+        char message[8192];
+        ssize_t n;
+        while ((n = recv(fd_, message, sizeof message, 0)) > 0)
+            messages_.append(message, size_t(n)).push_back('\n');
+        if (messages_.find(text) != std::string::npos) return true;
+        if (clock::now() >= deadline) return false;
+        pollfd in = {fd_, POLLIN, 0};
+        poll(&in, 1, remaining_ms(deadline));
+    }
+}
+
+std::string SystemLog::all(milliseconds settle) {
+    until("\x01never\x01", settle);
+    return messages_;
+}
+
 Door::Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
-           int run_as) {
+           const SystemLog* system_log, int run_as) {
     std::vector<std::string> words = {TAVMER_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -150,8 +210,12 @@ Door::Door(const Node& node, const std::vector<std::string>& args, const std::ve
         for (size_t i = 0; i < fds.size(); ++i) {
             scratch[i] = fcntl(fds[i].source, F_DUPFD, SCRATCH_FD_BASE);
         }
-        for (size_t i = 0; i < fds.size(); ++i)
-            dup2(scratch[i], fds[i].target);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].source < 0)
+                close(fds[i].target);
+            else
+                dup2(scratch[i], fds[i].target);
+        }
         // The door must hold no other copy of the test's ends, or closing
         // them would not hang up.
         for (int fd = STDERR_FILENO + 1; fd < CHILD_FD_LIMIT; ++fd) {
@@ -160,6 +224,7 @@ Door::Door(const Node& node, const std::vector<std::string>& args, const std::ve
                 mapped = mapped || child.target == fd;
             if (!mapped) close(fd);
         }
+        if (system_log && !system_log->enter()) _exit(121);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -38,20 +38,49 @@ class Node {
     std::string dir_;
 };
 
-// A descriptor the door starts with: the test's source put at target.
+// A descriptor the door starts with: the test's source put at target, or
+// target closed when source is -1.
 struct ChildFd {
     int target;
     int source;
 };
 
+// A system log of the test's own, so that a test can read what the door
+// sent to syslog(3): a datagram socket at /dev/log in a private mount
+// namespace (the test's directory bound over /dev) that the door is
+// started in. The machine's own /dev is never touched.
+class SystemLog {
+  public:
+    SystemLog();
+    ~SystemLog();
+    SystemLog(const SystemLog&) = delete;
+    SystemLog& operator=(const SystemLog&) = delete;
+
+    // Whether this process may make a private mount namespace at all.
+    static bool usable();
+    // In the forked child, before exec (system calls only); false when
+    // the namespace could not be made.
+    bool enter() const;
+    // Takes messages until one holds text; false on time-out.
+    bool until(const std::string& text, milliseconds limit);
+    // Every message taken so far, each "<PRI>stamp tavmer[PID]: text".
+    std::string all(milliseconds settle = milliseconds(0));
+
+  private:
+    std::string dir_;
+    int fd_ = -1;
+    std::string messages_;
+};
+
 // The door running in the node's directory. Standard input and output are
 // /dev/null unless fds say otherwise; standard error is kept for the test.
-// With run_as (a test run as root) the door runs as that user id, with the
-// group id of the same number and no other groups.
+// With a system log the door runs in its namespace. With run_as (a test
+// run as root) the door runs as that user id, with the group id of the
+// same number and no other groups.
 class Door {
   public:
     Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
-         int run_as = -1);
+         const SystemLog* system_log = nullptr, int run_as = -1);
     ~Door();
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;

@@ -72,6 +72,9 @@ struct Node {
     // The caller's terminal echoes the caller's typing itself (a telnet
     // client that refused the door's echo).
     bool caller_echoes = false;
+    // Who the machine says is at the line's far end once it is open
+    // (Machine::line_peer); empty for a line without a peer to name.
+    std::string peer;
     // The sysop's shell, run in the child by run_shell(); it may write to
     // the console (pc::console_write) as a child program would.
     std::function<int()> shell;

@@ -53,6 +53,7 @@ class SimMachine : public pc::Machine {
     void poll() override;
     pc::Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
+    std::string line_peer() override { return line_opened_ ? node_.peer : std::string(); }
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;

@@ -43,6 +43,9 @@ class FdLine : public pc::Line {
 
     // False when the line could not be set up; it is then of no use.
     bool ready() const { return stop_fd_ >= 0; }
+    // The descriptors the caller is on (one for a socket or a device).
+    int input_fd() const { return in_fd_; }
+    int output_fd() const { return out_fd_; }
 
     void start(pc::line_receiver receiver) override;
     bool set_speed(unsigned bits_per_second) override;

@@ -15,11 +15,13 @@
 #include "pc/host/attach_server.h"
 #include "pc/host/busy_answer.h"
 #include "pc/host/fd_line.h"
+#include "pc/host/host_diagnostics.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_shell.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
+#include "pc/host/line_peer.h"
 #include "pc/host/line_terminal.h"
 #include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
@@ -265,7 +267,7 @@ void HostMachine::node_started(std::string_view drop_dir) {
     if (view_active()) return;
     std::string error;
     if (!attach_serve(std::string(drop_dir), error))
-        write_all(STDERR_FILENO, "tavmer: no attachable view: " + error + "\n");
+        pc::diagnostic(pc::severity::warning, "tavmer: no attachable view: " + error + "\n");
 }
 
 Line* HostMachine::open_line(int port_index) {
@@ -311,7 +313,11 @@ Line* HostMachine::open_line(int port_index) {
             if (!line_ || !busy_answer_start(listener_fd_)) close_listener();
             break;
     }
-    if (!line_) report_line_failure(line_failure_reason(errno));
+    if (!line_) {
+        report_line_failure(line_failure_reason(errno));
+        return nullptr;
+    }
+    host_diagnostics_line_opened(line_->input_fd(), line_->output_fd());
     return line_.get();
 }
 
@@ -344,14 +350,14 @@ std::string HostMachine::line_failure_reason(int error) const {
 // The door says it cannot open the port on its own screen, which nobody
 // may be watching; the host's log learns which line and why.
 void HostMachine::report_line_failure(const std::string& reason) {
-    write_stderr("tavmer: cannot open the caller's line " + line_device_name() + ": " + reason +
-                 "\n");
+    pc::diagnostic(pc::severity::error, "tavmer: cannot open the caller's line " +
+                                            line_device_name() + ": " + reason + "\n");
 }
 
 void HostMachine::line_refused(int port_index, const std::string& reason) {
     port_index_ = port_index;
-    write_stderr("tavmer: cannot serve the caller's line " + line_device_name() + ": " + reason +
-                 "\n");
+    pc::diagnostic(pc::severity::error, "tavmer: cannot serve the caller's line " +
+                                            line_device_name() + ": " + reason + "\n");
 }
 
 // Without --line the drop file's handle is the caller's line; with one,
@@ -372,6 +378,15 @@ std::string HostMachine::line_name() {
     std::string line = line_device_name();
     if (line_choice_.telnet) line += " telnet";
     return line;
+}
+
+// A socket names its far end; a stdio line that is none (a super-server's
+// pipe or pty) may be described by the environment the server set.
+std::string HostMachine::line_peer() {
+    if (!line_) return {};
+    std::string peer = line_peer_of(line_->input_fd());
+    if (peer.empty() && line_choice_.kind == line_kind::stdio) peer = line_peer_from_environment();
+    return peer;
 }
 
 std::string HostMachine::line_device_name() const {
@@ -401,6 +416,14 @@ void HostMachine::write_stderr(std::string_view bytes) {
         write_all(STDERR_FILENO, bytes);
 }
 
+// Where standard error is the caller's (or nobody's), the system log.
+void HostMachine::write_diagnostic(pc::severity level, std::string_view text) {
+    if (host_diagnostics_to_system_log())
+        host_diagnostics_system_log(level, text);
+    else
+        write_stderr(text);
+}
+
 int HostMachine::run_shell() {
     flush_line();  // the caller sees the goodbye before the sysop leaves
     return host_shell_run();
@@ -417,7 +440,13 @@ void HostMachine::set_break_ignored(bool ignored) {
 // under it (or tear it): it is kept and written once the terminal is back.
 // When the caller is on standard output, the text is the sysop's and goes
 // where the host logs what its doors say, standard error.
+// Where that would put it on the caller's line (or nowhere the sysop
+// looks), it is left out rather than logged: each of these texts ("Could
+// Not Read DOOR.SYS") has a diagnostic beside it that says the same with
+// the path and the reason, and that one reaches the system log and --log;
+// logging both would tell every failure twice, the vaguer way first.
 void HostMachine::write_stdout(std::string_view bytes) {
+    if (host_diagnostics_not_the_sysops(local_stdout())) return;
     if (view_active())
         deferred_stdout_.append(bytes);
     else

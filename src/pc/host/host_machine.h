@@ -28,10 +28,12 @@ class HostMachine : public pc::Machine {
     Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
     std::string line_name() override;
+    std::string line_peer() override;
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;
     void write_stderr(std::string_view bytes) override;
+    void write_diagnostic(pc::severity level, std::string_view text) override;
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
     void node_started(std::string_view drop_dir) override;

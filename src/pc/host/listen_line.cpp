@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "pc/host/fd_line.h"
+#include "pc/host/host_diagnostics.h"
 #include "pc/host/host_lines.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_wake.h"
@@ -65,8 +65,7 @@ std::string listen_announce(int fd) {
     }
     std::string address = bound.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : host;
     std::string announcement = "tavmer: listening on " + address + ":" + port;
-    fprintf(stderr, "%s\n", announcement.c_str());
-    fflush(stderr);
+    host_diagnostic(pc::severity::notice, announcement + "\n");
     return announcement;
 }
 
