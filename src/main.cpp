@@ -22,6 +22,7 @@
 #include "pc/host/view_choice.h"
 #include "pc/machine.h"
 #include "presentation/command_line.h"
+#include "presentation/door_check.h"
 #include "presentation/door_main.h"
 
 namespace {
@@ -75,6 +76,30 @@ void main_start_view(pc::host::view_where where, const pc::host::LineChoice& lin
     }
 }
 
+// tavmer --check: the findings on standard output, one a line, and the
+// summary; 0 only when a call would start with everything it shows.
+int main_check(const CommandLine& command) {
+    pc::host::LineChoice line;
+    std::string error;
+    if (!pc::host::line_choice_parse(command.line_choice, command.telnet, line, error)) {
+        fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_short_usage());
+        return USAGE_EXIT_CODE;
+    }
+    drop_option = command.drop;
+    CheckRequest request;
+    request.config_path = command.door_args.size() > 1 ? command.door_args[1] : DEFAULT_CONFIG;
+    request.line = command.line_choice;
+    if (command.telnet && !request.line.empty()) request.line += " telnet";
+    if (line.kind == pc::host::line_kind::device) request.line_device = line.path;
+    request.log_path = command.log;
+    request.user = geteuid();
+    std::vector<CheckFinding> findings = door_check(request);
+    for (const CheckFinding& finding : findings)
+        fputs(door_check_line(finding).c_str(), stdout);
+    fputs(door_check_summary(findings).c_str(), stdout);
+    return door_check_exit_code(findings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +113,10 @@ int main(int argc, char** argv) {
             return 0;
         case command_action::attach:
             return pc::host::attach_run(command.attach_path);
+        case command_action::check:
+            return main_check(command);
+        case command_action::nodes:
+            return 0;
         case command_action::error:
             return main_usage_error(command.error, main_view_none_said(argc, argv));
         case command_action::run:

@@ -110,6 +110,9 @@ class Machine {
 
 Machine& machine();
 void install_machine(Machine* machine);
+// The machine installed now, or null: for code that installs one of its
+// own for a while and puts the other back.
+Machine* installed_machine();
 
 // Waits for n changes of the tick count, sleeping in the machine's idle.
 void wait_ticks(unsigned n);

@@ -57,6 +57,10 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
         result.action = command_action::version;
     } else if (arg == "--telnet") {
         result.telnet = true;
+    } else if (arg == "--check") {
+        result.check = true;
+    } else if (arg == "--nodes") {
+        result.action = command_action::nodes;
     } else if (command_line_value_of(result, arg.substr(0, arg.find('=')))) {
         i = command_line_value(result, argc, argv, i);
     } else {
@@ -66,7 +70,8 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
 }
 
 void command_line_check(CommandLine& result) {
-    if (result.action != command_action::run) return;
+    if (result.check && result.action == command_action::run) result.action = command_action::check;
+    if (result.action != command_action::run && result.action != command_action::check) return;
     if (result.charset != "cp437" && result.charset != "utf8")
         command_line_fail(result, "'--charset=" + result.charset + "' is not cp437 or utf8");
     else if (!result.view.empty() && result.view != "local" && result.view != "none")
@@ -91,7 +96,8 @@ CommandLine command_line_parse(int argc, const char* const* argv) {
         i = command_line_option(result, argc, argv, i);
     }
     command_line_check(result);
-    if (result.action != command_action::run) return result;
+    if (result.action != command_action::run && result.action != command_action::check)
+        return result;
     for (; i < argc; ++i)
         result.door_args.push_back(argv[i]);
     return result;
@@ -130,6 +136,11 @@ const char* command_line_usage() {
            "                  none (no view and no keys here; served to --attach only).\n"
            "                  Without it: this terminal, unless it is the caller's.\n"
            "                  Give none whenever a BBS or a daemon starts the door.\n"
+           "  --check         read what a call would read (the configuration, the drop\n"
+           "                  file, the list and its screens, QELDOS.DAT), say what\n"
+           "                  is wrong, one line each, and exit 0 only when a call\n"
+           "                  would start with every screen; opens no line, writes\n"
+           "                  nothing\n"
            "  --attach=PATH   show the sysop's view of the door running on a node\n"
            "                  without a terminal (PATH is its drop directory or the\n"
            "                  tavmer.sock in it): its keys, chat and shell; Ctrl-]\n"
@@ -157,6 +168,7 @@ const char* command_line_usage() {
            "  2    a bad command-line option\n"
            "  157  the carrier was lost, or the host hung up (SIGHUP, SIGTERM, SIGINT)\n"
            "  255  the list file is missing or cannot be opened\n"
+           "  tavmer --check: 0 when a call would start with every screen, else 1\n"
            "\n"
            "Examples:\n"
            "  tavmer --drop=/bbs/node3 --line=fd:3 --telnet /bbs/doors/tavmer/TAVMER.CNF\n"
