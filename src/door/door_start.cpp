@@ -18,6 +18,7 @@
 #include "serial/com.h"
 #include "sysop/status_bar.h"
 #include "sysop/sysop_console.h"
+#include "sysop/time_watch.h"
 #include "sysop/video_guard.h"
 #include "term/call_end.h"
 #include "term/output.h"
@@ -47,6 +48,7 @@ void door_start() {
     stamp_start_times();
     read_drop_file();
     call_log_node_known();
+    time_watch_tell_node();
     pc::machine().node_started(caller_info.drop_dir.view());
     install_endings();
     install_guard();
@@ -56,4 +58,6 @@ void door_start() {
     clear_caller_screen();
     status_bar(0);
     call_log_start();
+    // Again, with the line the caller is on now.
+    time_watch_tell_node();
 }
