@@ -32,6 +32,7 @@ class CharsetLine : public Line {
     // sends itself when full, so the device's answer holds for all three.
     bool clear_to_send() override { return device_->clear_to_send(); }
     bool caller_echoes() override { return device_->caller_echoes(); }
+    uint16_t caller_rows() override { return device_->caller_rows(); }
     void put(uint8_t byte) override {
         uint8_t out[CHARSET_OUT_MAX];
         device_->put_run(out, encoder_.feed(byte, out));
