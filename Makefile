@@ -21,7 +21,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release release-bin bench bench-build install uninstall pictures clean format
+	release release-bin bench bench-build install uninstall pictures clean format lint
 
 all: build/tavmer
 
@@ -127,6 +127,13 @@ demo-remote: build-release/tavmer
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
+
+# The formatting and clang-tidy's checks (.clang-tidy), read through the
+# plain build's compile commands; CI runs it before the tests.
+LINT_PACKAGES := clang-format clang-tidy
+lint: build/Makefile
+	@./scripts/ensure-packages --for "the lint" $(LINT_PACKAGES)
+	./scripts/lint build
 
 clean:
 	rm -rf build build-asan build-release build-fuzz

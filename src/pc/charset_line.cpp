@@ -77,6 +77,7 @@ class CharsetLine : public Line {
     // sends itself when full, so the device's answer holds for all three.
     bool clear_to_send() override { return device_->clear_to_send(); }
     bool caller_echoes() override { return device_->caller_echoes(); }
+    uint16_t caller_rows() override { return device_->caller_rows(); }
     void put(uint8_t byte) override {
         if (!utf8_out_) {
             device_->put(byte);

@@ -45,9 +45,8 @@ std::string clip_columns(std::string_view text) {
     int columns = 0;
     pc::SequenceScan scan;
     for (char c : text) {
-        if (scan.in_sequence(uint8_t(c))) {
-            out += c;
-        } else if (c == '\n') {
+        // Escape sequences and line ends take no column.
+        if (scan.in_sequence(uint8_t(c)) || c == '\n') {
             out += c;
         } else if (columns < BAR_COLUMNS) {
             out += c;

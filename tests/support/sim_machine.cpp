@@ -73,6 +73,10 @@ bool SimLine::caller_echoes() {
     return machine_.caller_echoes();
 }
 
+uint16_t SimLine::caller_rows() {
+    return machine_.caller_rows();
+}
+
 bool SimLine::clear_to_send() {
     return machine_.cts_up();
 }
@@ -95,13 +99,16 @@ SimMachine::SimMachine(const Node& node, const Script& script, std::string resul
       result_path_(std::move(result_path)),
       line_(*this),
       carrier_(node.carrier),
-      cts_(node.clear_to_send) {
+      cts_(node.clear_to_send),
+      caller_rows_(node.caller_rows) {
     record_.steps_total = int(script_.steps.size());
 }
 
 void SimMachine::caller_got(size_t count) {
     if (node_.carrier_drops_after != 0 && count >= node_.carrier_drops_after) carrier_ = false;
     if (node_.cts_held_after != 0 && count >= node_.cts_held_after) cts_ = false;
+    if (node_.caller_resizes_after != 0 && count >= node_.caller_resizes_after)
+        caller_rows_ = node_.caller_rows_later;
 }
 
 void SimMachine::install() {
