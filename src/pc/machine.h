@@ -30,7 +30,9 @@ class Machine {
     // tick (the rest of a caller's key sequence, the terminal's answer to
     // the character-set probe). A machine without a finer clock counts
     // whole ticks.
-    virtual int64_t monotonic_ms() { return int64_t(double(tick_count()) * 1000 / TICKS_PER_SECOND); }
+    virtual int64_t monotonic_ms() {
+        return int64_t(double(tick_count()) * 1000 / TICKS_PER_SECOND);
+    }
 
     // Nothing to do: wait at most one tick for a key or a caller's byte.
     virtual void idle() = 0;

@@ -68,8 +68,7 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
 void command_line_check(CommandLine& result) {
     if (result.action != command_action::run) return;
     if (result.charset != "cp437" && result.charset != "utf8" && result.charset != "auto")
-        command_line_fail(result,
-                          "'--charset=" + result.charset + "' is not cp437, utf8 or auto");
+        command_line_fail(result, "'--charset=" + result.charset + "' is not cp437, utf8 or auto");
     else if (!result.view.empty() && result.view != "local" && result.view != "none")
         command_line_fail(result, "'--view=" + result.view + "' is not local or none");
     else if (result.view == "local" && result.line_choice == "stdio")

@@ -68,13 +68,11 @@ void CallerKeyDecoder::feed(uint8_t byte, int64_t now_ms) {
             ++length_;
             if (state_ == state::csi && length_ == 1 && byte == CSI_SECOND) {
                 state_ = state::csi_linux;
-            } else if (final_byte(byte)) {
-                end_sequence();
-            } else if (!parameter_or_intermediate(byte)) {
+            } else if (!parameter_or_intermediate(byte) && !final_byte(byte)) {
                 // Cut short: what came of it is dropped, the byte counts.
                 end_sequence();
                 feed(byte, now_ms);
-            } else if (length_ >= SEQUENCE_LONGEST) {
+            } else if (final_byte(byte) || length_ >= SEQUENCE_LONGEST) {
                 end_sequence();
             }
             return;

@@ -16,7 +16,8 @@ constexpr int UTF8_COLUMN = 2;
 
 void settle(pc::charset chosen, const std::string& why) {
     pc::charset_probe_settle(chosen);
-    note = std::string(chosen == pc::charset::utf8 ? "utf8" : "cp437") + ", found by --charset=auto: " + why;
+    note = std::string(chosen == pc::charset::utf8 ? "utf8" : "cp437") +
+           ", found by --charset=auto: " + why;
 }
 
 }  // namespace

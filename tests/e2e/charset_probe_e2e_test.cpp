@@ -81,8 +81,8 @@ TEST_P(RealClient, TheProbeFindsItsCharacterSetAndLeavesNothing) {
     // The pane's server takes the locale from its environment.
     setenv("LANG", c.lang, 1);
     setenv("LC_ALL", c.lang, 1);
-    e2e::TmuxPane pane("env LANG=" + std::string(c.lang) + " LC_ALL=" + c.lang + " " + command,
-                       80, 25);
+    e2e::TmuxPane pane("env LANG=" + std::string(c.lang) + " LC_ALL=" + c.lang + " " + command, 80,
+                       25);
     unsetenv("LC_ALL");
     unsetenv("LANG");
     ASSERT_TRUE(pane.started());
@@ -108,14 +108,13 @@ TEST_P(RealClient, TheProbeFindsItsCharacterSetAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, RealClient,
-    testing::Values(
-        Client{"telnet_utf8_tmux", "telnet", "telnet 127.0.0.1 %P", "C.UTF-8", true},
-        // tmux reads every pane as UTF-8, whatever its locale: it answers 2.
-        Client{"telnet_lang_c_tmux", "telnet", "telnet 127.0.0.1 %P", "C", true},
-        Client{"plink", "plink", "plink -telnet -P %P 127.0.0.1", "C.UTF-8", true},
-        Client{"ckermit", "kermit", "kermit -J 127.0.0.1 %P", "C.UTF-8", true},
-        // GNU screen in the C locale reads bytes as bytes: it answers 3.
-        Client{"screen_lang_c", "screen", "screen -q telnet 127.0.0.1 %P", "C", false}),
+    testing::Values(Client{"telnet_utf8_tmux", "telnet", "telnet 127.0.0.1 %P", "C.UTF-8", true},
+                    // tmux reads every pane as UTF-8, whatever its locale: it answers 2.
+                    Client{"telnet_lang_c_tmux", "telnet", "telnet 127.0.0.1 %P", "C", true},
+                    Client{"plink", "plink", "plink -telnet -P %P 127.0.0.1", "C.UTF-8", true},
+                    Client{"ckermit", "kermit", "kermit -J 127.0.0.1 %P", "C.UTF-8", true},
+                    // GNU screen in the C locale reads bytes as bytes: it answers 3.
+                    Client{"screen_lang_c", "screen", "screen -q telnet 127.0.0.1 %P", "C", false}),
     [](const testing::TestParamInfo<Client>& info) { return std::string(info.param.name); });
 
 // A client that never answers (a script that only reads, as any terminal

@@ -57,7 +57,10 @@ TEST_P(SplitKeys, ASequenceInPiecesIsOneKeyAndALoneEscapeIsOne) {
         {"Up of application mode, a byte every 20 ms", "\x1bOA", 20ms, "2", "2"},
         // The Escape is Escape once 150 ms pass: the [ after it is typed
         // (and erased again by DEL).
-        {"Escape, then [ 150 ms later", "\x1b[", 150ms, "\x7f" "2", "[\b \b2"},
+        {"Escape, then [ 150 ms later", "\x1b[", 150ms,
+         "\x7f"
+         "2",
+         "[\b \b2"},
         {"4, DEL, 2", "4\x7f", 0ms, "2", "4\b \b2"},
     };
     for (const Case& c : cases) {
@@ -77,7 +80,8 @@ TEST_P(SplitKeys, ASequenceInPiecesIsOneKeyAndALoneEscapeIsOne) {
         std::string echo;
         for (size_t i = 0; i < got.size(); ++i) {
             if (got[i] == '\x1b') {  // a colour of the door's: not typed
-                while (i < got.size() && got[i] != 'm') ++i;
+                while (i < got.size() && got[i] != 'm')
+                    ++i;
                 continue;
             }
             echo += got[i];

@@ -57,9 +57,12 @@ struct Answer {
 
 TEST(CharsetProbe, EachAnswerChoosesAndTheProbeLeavesNothing) {
     const Answer answers[] = {
-        {"a UTF-8 terminal", "\x1b[5;2R", true, "charset utf8, found by --charset=auto: the terminal answered column 2 after "},
-        {"a terminal of bytes", "\x1b[12;3R", false, "charset cp437, found by --charset=auto: the terminal answered column 3 after "},
-        {"a terminal that never answers", "", false, "charset cp437, found by --charset=auto: no answer to the cursor position request in 10"},
+        {"a UTF-8 terminal", "\x1b[5;2R", true,
+         "charset utf8, found by --charset=auto: the terminal answered column 2 after "},
+        {"a terminal of bytes", "\x1b[12;3R", false,
+         "charset cp437, found by --charset=auto: the terminal answered column 3 after "},
+        {"a terminal that never answers", "", false,
+         "charset cp437, found by --charset=auto: no answer to the cursor position request in 10"},
     };
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.name);
@@ -73,8 +76,9 @@ TEST(CharsetProbe, EachAnswerChoosesAndTheProbeLeavesNothing) {
         ASSERT_TRUE(ended_with(r, 0));
         // The probe first, then its line cleared, then the door's own clear.
         std::string clear = "\x1b[2J" + std::string(a.utf8 ? "\x1b[H" : "");
-        EXPECT_EQ(scenario_escape(r.caller.substr(0, PROBE.size() + PROBE_CLEAR.size() + clear.size())),
-                  scenario_escape(PROBE + PROBE_CLEAR + clear));
+        EXPECT_EQ(
+            scenario_escape(r.caller.substr(0, PROBE.size() + PROBE_CLEAR.size() + clear.size())),
+            scenario_escape(PROBE + PROBE_CLEAR + clear));
         EXPECT_NE(r.caller.find(a.utf8 ? BOX_UTF8 : BOX), std::string::npos)
             << scenario_escape(r.caller);
         // The sysop's side never sees the probe.
@@ -134,8 +138,10 @@ TEST(CharsetProbe, NotAskedWithoutAnsiOrALine) {
     Node local = box_node(false);
     local.door_sys(call::door_sys(false).set(1, "COM0:").text());
     Case cases[] = {
-        {"no ANSI", box_node(false), "charset cp437, found by --charset=auto: a caller without ANSI is not asked"},
-        {"local caller", local, "charset cp437, found by --charset=auto: a local caller is not asked"},
+        {"no ANSI", box_node(false),
+         "charset cp437, found by --charset=auto: a caller without ANSI is not asked"},
+        {"local caller", local,
+         "charset cp437, found by --charset=auto: a local caller is not asked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

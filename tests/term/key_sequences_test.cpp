@@ -75,25 +75,23 @@ std::vector<ClientKey> client_keys() {
     };
     // xterm (and the terminals that follow it: GNOME, Konsole, tmux, kitty,
     // xterm.js): normal and application cursor keys, modifiers.
-    add(with_names(
-        "xterm",
-        joined(tilde_keys(joined(normal_arrows(), ss3_keys("PQRS", 1)),
-                          {"Insert", "Delete", "PgUp", "PgDn", "F5", "F6", "F7", "F8", "F9", "F10",
-                           "F11", "F12"},
-                          {2, 3, 5, 6, 15, 17, 18, 19, 20, 21, 23, 24}),
-               {{"Home", ESC + "[H"},
-                {"End", ESC + "[F"},
-                {"app Up", ESC + "OA"},
-                {"app Down", ESC + "OB"},
-                {"app Right", ESC + "OC"},
-                {"app Left", ESC + "OD"},
-                {"app Home", ESC + "OH"},
-                {"app End", ESC + "OF"},
-                {"Ctrl-Up", ESC + "[1;5A"},
-                {"Shift-Right", ESC + "[1;2C"},
-                {"Shift-F5", ESC + "[15;2~"},
-                {"Ctrl-Delete", ESC + "[3;5~"},
-                {"Ctrl-F1", ESC + "[1;5P"}})));
+    add(with_names("xterm", joined(tilde_keys(joined(normal_arrows(), ss3_keys("PQRS", 1)),
+                                              {"Insert", "Delete", "PgUp", "PgDn", "F5", "F6", "F7",
+                                               "F8", "F9", "F10", "F11", "F12"},
+                                              {2, 3, 5, 6, 15, 17, 18, 19, 20, 21, 23, 24}),
+                                   {{"Home", ESC + "[H"},
+                                    {"End", ESC + "[F"},
+                                    {"app Up", ESC + "OA"},
+                                    {"app Down", ESC + "OB"},
+                                    {"app Right", ESC + "OC"},
+                                    {"app Left", ESC + "OD"},
+                                    {"app Home", ESC + "OH"},
+                                    {"app End", ESC + "OF"},
+                                    {"Ctrl-Up", ESC + "[1;5A"},
+                                    {"Shift-Right", ESC + "[1;2C"},
+                                    {"Shift-F5", ESC + "[15;2~"},
+                                    {"Ctrl-Delete", ESC + "[3;5~"},
+                                    {"Ctrl-F1", ESC + "[1;5P"}})));
     // PuTTY's default function keys, ESC [ n ~.
     add(with_names("PuTTY",
                    tilde_keys(normal_arrows(),
@@ -122,20 +120,18 @@ std::vector<ClientKey> client_keys() {
             tilde_keys(normal_arrows(), EDIT_KEYS, EDIT_NUMBERS);
         for (int i = 0; i < 5; ++i)
             linux_keys.push_back({"F" + std::to_string(i + 1), ESC + "[[" + char('A' + i)});
-        add(with_names("linux console",
-                       tilde_keys(linux_keys, F6_TO_F12, F6_TO_F12_NUMBERS)));
+        add(with_names("linux console", tilde_keys(linux_keys, F6_TO_F12, F6_TO_F12_NUMBERS)));
     }
     // SyncTERM-style (ANSI-BBS) terminals: End as ESC [ K, Insert ESC [ @,
     // the pages as ESC [ V and U, F5 as ESC O t (Delete sends DEL).
-    add(with_names("SyncTERM",
-                   tilde_keys(joined(normal_arrows(), joined(ss3_keys("PQRS", 1),
-                                                             {{"F5", ESC + "Ot"},
-                                                              {"Home", ESC + "[H"},
-                                                              {"End", ESC + "[K"},
-                                                              {"Insert", ESC + "[@"},
-                                                              {"PgUp", ESC + "[V"},
-                                                              {"PgDn", ESC + "[U"}})),
-                              F6_TO_F12, F6_TO_F12_NUMBERS)));
+    add(with_names("SyncTERM", tilde_keys(joined(normal_arrows(), joined(ss3_keys("PQRS", 1),
+                                                                         {{"F5", ESC + "Ot"},
+                                                                          {"Home", ESC + "[H"},
+                                                                          {"End", ESC + "[K"},
+                                                                          {"Insert", ESC + "[@"},
+                                                                          {"PgUp", ESC + "[V"},
+                                                                          {"PgDn", ESC + "[U"}})),
+                                          F6_TO_F12, F6_TO_F12_NUMBERS)));
     return all;
 }
 
@@ -301,8 +297,9 @@ TEST(KeySequences, TheMenuTypesNothingForThem) {
 // 4, Backspace, 1, Enter is screen 1.
 TEST(KeySequences, DelErasesAtTheMenu) {
     Script script = to_menu();
-    script.caller_sends("4\x7f"
-                        "1\r");
+    script.caller_sends(
+        "4\x7f"
+        "1\r");
     ScenarioResult r = run_door(menu_node(), leave_menu(script));
     EXPECT_TRUE(ended_with(r, 0));
     EXPECT_TRUE(caller_saw(r, MENU_PROMPT_END + WHITE + "4\b \b1\r\n\r\n" + YELLOW + "screen 1"));
@@ -332,12 +329,13 @@ TEST(KeySequences, ALoneEscapeAtTheMenu) {
         Script script = to_menu();
         script.wait(0.5).caller_sends(ESC).wait(c.gap_seconds);
         if (!c.then.empty()) script.caller_sends(c.then);
-        script.wait(0.1).caller_sends(c.echo == "1" ? "1\r" : "\x7f\x7f"
-                                                             "1\r");
+        script.wait(0.1).caller_sends(c.echo == "1" ? "1\r"
+                                                    : "\x7f\x7f"
+                                                      "1\r");
         ScenarioResult r = run_door(menu_node(), leave_menu(script));
         EXPECT_TRUE(ended_with(r, 0));
-        EXPECT_TRUE(caller_saw(r, MENU_PROMPT_END + WHITE + c.echo + "\r\n\r\n" + YELLOW +
-                                      "screen 1"));
+        EXPECT_TRUE(
+            caller_saw(r, MENU_PROMPT_END + WHITE + c.echo + "\r\n\r\n" + YELLOW + "screen 1"));
     }
 }
 

@@ -163,8 +163,9 @@ TEST(TermKeys, AnswerFieldTakesTwoCharacters) {
          "\t1\x01"
          "2\x1b\r",
          "12", 12},
-        {"DEL erases as Backspace does", "1\x7f"
-                                        "2\r",
+        {"DEL erases as Backspace does",
+         "1\x7f"
+         "2\r",
          "1\b \b2", 2},
         {"Backspace then a new digit", "1\b2\r", "1\b \b2", 2},
     };

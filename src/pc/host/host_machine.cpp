@@ -238,7 +238,8 @@ uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) c
     return at <= now ? 0 : std::min(wait, at - now);
 }
 
-uint64_t HostMachine::idle_wait_tick_or_second_ns(uint64_t now, const IdleDeadline& deadline) const {
+uint64_t HostMachine::idle_wait_tick_or_second_ns(uint64_t now,
+                                                  const IdleDeadline& deadline) const {
     uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
     if (deadline.next_tick) return to_tick;
     timespec real = {};
