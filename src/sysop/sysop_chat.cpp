@@ -36,10 +36,10 @@ bool local_key_waiting() {
     return pc::kbd_status(key);
 }
 
-// The sysop types until the keyboard is quiet or an end key comes.
 // The caller's colour is on: the caller's last burst was written last.
 bool caller_colour_on = false;
 
+// The sysop types until the keyboard is quiet or an end key comes.
 int16_t sysop_burst(int16_t last_key) {
     put_color(ansi_bright_green);
     caller_colour_on = false;
