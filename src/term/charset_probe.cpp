@@ -14,6 +14,15 @@ std::string note;
 // A UTF-8 terminal moves one column for the character, from column 1.
 constexpr int UTF8_COLUMN = 2;
 
+// Ten bits a byte on an asynchronous line.
+constexpr int64_t BITS_PER_BYTE = 10;
+
+int64_t probe_wait_ms() {
+    int64_t speed = caller_info.baud_rate;
+    int64_t line_ms = speed > 0 ? CHARSET_PROBE_LINE_BYTES * BITS_PER_BYTE * 1000 / speed : 0;
+    return CHARSET_PROBE_WAIT_MS + line_ms;
+}
+
 void settle(pc::charset chosen, const std::string& why) {
     pc::charset_probe_settle(chosen);
     note = std::string(chosen == pc::charset::utf8 ? "utf8" : "cp437") +
@@ -35,13 +44,14 @@ void charset_probe() {
     pc::charset_probe_begin();
     com_puts(CHARSET_PROBE);
     int64_t started = pc::machine().monotonic_ms();
+    int64_t limit = probe_wait_ms();
     int column = 0;
     int64_t waited = 0;
     for (;;) {
         column = pc::charset_probe_column();
         waited = pc::machine().monotonic_ms() - started;
-        if (column != 0 || waited >= CHARSET_PROBE_WAIT_MS) break;
-        pc::idle_wake_at_ms(started + CHARSET_PROBE_WAIT_MS);
+        if (column != 0 || waited >= limit) break;
+        pc::idle_wake_at_ms(started + limit);
         pc::machine().idle();
     }
     if (column == 0)

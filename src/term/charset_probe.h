@@ -4,17 +4,22 @@
 // position request (ESC [ 6 n). A UTF-8 terminal shows one character and
 // answers column 2; any other shows the two bytes as two characters
 // (column 3) or answers nothing. No answer within CHARSET_PROBE_WAIT_MS
-// means CP437. The line is cleared after it, so nothing of the probe stays
-// on the caller's screen, and whatever the caller typed meanwhile is kept.
+// (and the line's time for the bytes) means CP437. The line is cleared after it, so nothing of the
+// probe stays on the caller's screen, and whatever the caller typed meanwhile is kept.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// How long the terminal's answer may take. The request and the answer are
-// a dozen bytes each way: on a 300 bps modem that is half a second with
-// the modems' own delay; on a telnet link, one round trip.
+// How long the terminal's answer may take beyond the time the line needs
+// to carry it: a telnet round trip across the world is a fraction of it,
+// and a terminal answers at once.
 constexpr int64_t CHARSET_PROBE_WAIT_MS = 1000;
+// What crosses the line before the answer is in, at the drop file's speed:
+// the telnet opening (15 bytes), the probe (7) and the report (up to 10),
+// rounded up. At 300 bps that adds 1.3 s, at 2400 bps 0.17 s, at 38400
+// 10 ms.
+constexpr int64_t CHARSET_PROBE_LINE_BYTES = 40;
 
 // The probe's bytes: CR, U+00E9 in UTF-8, the cursor position request.
 inline constexpr char CHARSET_PROBE[] = "\r\xC3\xA9\x1b[6n";

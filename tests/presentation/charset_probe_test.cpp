@@ -62,7 +62,7 @@ TEST(CharsetProbe, EachAnswerChoosesAndTheProbeLeavesNothing) {
         {"a terminal of bytes", "\x1b[12;3R", false,
          "charset cp437, found by --charset=auto: the terminal answered column 3 after "},
         {"a terminal that never answers", "", false,
-         "charset cp437, found by --charset=auto: no answer to the cursor position request in 10"},
+         "charset cp437, found by --charset=auto: no answer to the cursor position request in "},
     };
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.name);
@@ -86,9 +86,10 @@ TEST(CharsetProbe, EachAnswerChoosesAndTheProbeLeavesNothing) {
         EXPECT_EQ(r.console.find("\xc3\xa9"), std::string::npos);
         std::string log = log_text(logs);
         EXPECT_NE(log.find(a.logged), std::string::npos) << log;
-        // No answer is waited for one second, and no longer.
+        // No answer is waited for one second and the line's time for the
+        // bytes at the drop file's 2400 bps (40 bytes, 166 ms), no longer.
         if (a.reply.empty()) {
-            EXPECT_NE(log.find("in 1000 ms"), std::string::npos) << log;
+            EXPECT_NE(log.find("request in 1166 ms"), std::string::npos) << log;
         }
     }
 }
