@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -148,6 +149,41 @@ TEST(ProbeE2e, AClientThatNeverAnswersIsCp437AfterOneSecond) {
     EXPECT_LT(ms, 1100) << line;
     // CP437 bytes follow: the frame as it is in the file.
     EXPECT_TRUE(e2e::read_until(fd, got, "\xc9\xcd\xcd\xbb Welcome", 5s)) << got;
+    close(fd);
+}
+
+// The caller's typing during the probe, on the host's receive thread: kept
+// in order before the report, which comes in two pieces, and read as the
+// set chosen. A node without a welcome screen, whose display would throw
+// type-ahead away: the kept Space answers the first pause.
+TEST(ProbeE2e, TypingDuringTheProbeReachesTheFirstPrompt) {
+    e2e::Node node;
+    ansi_node(node);
+    std::filesystem::remove(node.dir() + "/welcome");
+    const std::string log = node.dir() + "/calls.log";
+    e2e::Door door(node, {"--line=listen:0", "--charset=auto", "--log=" + log}, {});
+    int port = announced_port(door);
+    ASSERT_GT(port, 0) << door.stderr_text();
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string got;
+    ASSERT_TRUE(e2e::read_until(fd, got, "\x1b[6n", 5s));
+    // e with acute in UTF-8 (no key for the pause) and a Space typed, then
+    // the terminal's report in two pieces, 20 ms apart.
+    e2e::write_all(fd, "\xc3\xa9 ");
+    std::this_thread::sleep_for(20ms);
+    e2e::write_all(fd, "\x1b[1;");
+    std::this_thread::sleep_for(20ms);
+    e2e::write_all(fd, "2R");
+    EXPECT_TRUE(e2e::read_until(fd, got, e2e::SCREEN_ONE_START, 5s)) << got;
+    EXPECT_EQ(charset_line(log, 5s).rfind("charset utf8, found by --charset=auto: the terminal "
+                                          "answered column 2",
+                                          0),
+              0u);
     close(fd);
 }
 
