@@ -8,7 +8,8 @@
 # tmux (the sysop's terminal in the end-to-end tests) and groff (the man
 # page's check).
 BUILD_PACKAGES := g++ cmake make libncurses-dev
-TEST_PACKAGES := libgtest-dev tmux groff-base
+# The probe's real clients (docs/terminals.md): telnet, plink, C-Kermit, GNU screen.
+TEST_PACKAGES := libgtest-dev tmux groff-base inetutils-telnet putty-tools ckermit screen
 PICTURE_PACKAGES := tmux python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The fuzz programs are built with clang and libFuzzer.

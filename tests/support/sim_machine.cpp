@@ -144,6 +144,13 @@ void SimMachine::poll() {
 // second the waits said (IDLE_LONGEST_MS on at most). Input given since the last
 // idle (a poll took a step) wakes a host at once; here it keeps the tick.
 int64_t SimMachine::sim_idle_target(const pc::IdleDeadline& deadline) {
+    int64_t target = sim_tick_or_second_target(deadline);
+    // A millisecond said cuts the sleep short (and a past one is the next ms).
+    if (deadline.ms >= 0) target = std::min(target, std::max(deadline.ms, now_ms_ + 1));
+    return target;
+}
+
+int64_t SimMachine::sim_tick_or_second_target(const pc::IdleDeadline& deadline) {
     int64_t to_tick = sim_next_tick_ms(now_ms_);
     bool input_given = input_given_;
     input_given_ = false;

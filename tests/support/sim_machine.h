@@ -50,6 +50,7 @@ class SimMachine : public pc::Machine {
     int32_t calendar_time() override;
     std::string time_of_day() override;
     uint32_t tick_count() override;
+    int64_t monotonic_ms() override { return now_ms_; }
     void idle() override;
     void poll() override;
     pc::Line* open_line(int port_index) override;
@@ -94,6 +95,7 @@ class SimMachine : public pc::Machine {
     int64_t deadline(const ScriptStep& step) const;
     std::optional<int64_t> next_due() const;
     int64_t sim_idle_target(const pc::IdleDeadline& deadline);
+    int64_t sim_tick_or_second_target(const pc::IdleDeadline& deadline);
     bool input_given_ = false;
     void check_limits();
     void check_hangup();
