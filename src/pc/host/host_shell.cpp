@@ -41,8 +41,6 @@
 #include "pc/screen.h"
 #include "pc/video.h"
 
-extern char** environ;
-
 namespace pc::host {
 
 namespace {
