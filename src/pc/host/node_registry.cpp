@@ -35,6 +35,13 @@ constexpr int64_t SECONDS_PER_MINUTE = 60;
 char registered_file[PATH_MAX] = "";
 std::string registered_dir;
 
+std::string path_in(const std::string& dir, const std::string& name) {
+    std::string path = dir;
+    path += '/';
+    path += name;
+    return path;
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -156,7 +163,7 @@ void registry_clean(const std::string& dir) {
     while (const dirent* found = ::readdir(d)) {
         std::string name = found->d_name;
         if (!ends_with(name, ENTRY_SUFFIX)) continue;
-        std::string path = dir + "/" + name;
+        std::string path = path_in(dir, name);
         std::string text;
         NodeEntry entry;
         if (!entry_read(path, text)) {
@@ -172,7 +179,7 @@ void registry_clean(const std::string& dir) {
 
 bool registry_write(const std::string& dir, const NodeEntry& entry, std::string& error) {
     std::string name = std::to_string(entry.pid) + ENTRY_SUFFIX;
-    std::string file = dir + "/" + name;
+    std::string file = path_in(dir, name);
     std::string temporary = dir + "/." + name + ".new";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -297,12 +304,12 @@ std::vector<NodeEntry> node_registry_list(std::vector<std::string>& unread) {
             if (!ends_with(name, ENTRY_SUFFIX) || name[0] == '.') continue;
             std::string text;
             NodeEntry entry;
-            if (!entry_read(dir + "/" + name, text)) {
+            if (!entry_read(path_in(dir, name), text)) {
                 if (errno == EACCES) ++unreadable;
                 continue;
             }
             if (!entry_parse(text, entry) || !entry_live(entry)) continue;
-            entry.file = dir + "/" + name;
+            entry.file = path_in(dir, name);
             entries.push_back(entry);
         }
         ::closedir(d);
