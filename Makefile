@@ -21,7 +21,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release release-bin bench bench-build install uninstall pictures clean format lint
+	release release-bin bench bench-build install uninstall deb deb-test pictures clean format lint
 
 all: build/tavmer
 
@@ -109,6 +109,21 @@ uninstall:
 	dest="$(DESTDIR)"; [ -n "$$dest" ] || dest=$$(cat build-release/install_destdir 2>/dev/null); \
 	DESTDIR="$$dest" cmake -DMANIFEST=build-release/install_manifest.txt -P scripts/uninstall.cmake
 	@rm -f build-release/install_destdir
+
+# The Debian package of what `make install PREFIX=/usr` installs, made
+# by CPack from the optimised build: build-release/tavmer_VERSION_ARCH.deb.
+# dpkg-dev works out its dependencies; deb-test installs it into a root of
+# its own with dpkg, runs it and removes it again (scripts/check_deb).
+DEB_PACKAGES := dpkg-dev
+DEB_TEST_PACKAGES := lintian
+deb: build-release/Makefile
+	@./scripts/ensure-packages --for "the Debian package" $(DEB_PACKAGES)
+	cmake --build build-release -j $(JOBS) --target tavmer
+	cd build-release && cpack -G DEB
+
+deb-test: deb
+	@./scripts/ensure-packages --for "checking the Debian package" $(DEB_TEST_PACKAGES)
+	./scripts/check_deb build-release/tavmer_*.deb
 
 pictures: build/tavmer
 	@./scripts/ensure-packages --for "the pictures" $(PICTURE_PACKAGES)

@@ -62,13 +62,17 @@ void door_cannot_read(const char* name, std::string_view what, std::string_view 
     std::abort();  // a machine's exit does not come back
 }
 
+void read_door_config_header(pc::TextFile& config) {
+    door_config_drop_dir(config);
+    door_config_bbs_name(config);
+    door_config_pcboard(config);
+    door_config_irq(config);
+    door_config_base(config);
+}
+
 pc::TextFile read_door_config(const char* path) {
     std::optional<pc::TextFile> config = pc::TextFile::open(path);
     if (!config) door_cannot_read(path, "cannot read the configuration", path, errno);
-    door_config_drop_dir(*config);
-    door_config_bbs_name(*config);
-    door_config_pcboard(*config);
-    door_config_irq(*config);
-    door_config_base(*config);
+    read_door_config_header(*config);
     return std::move(*config);
 }

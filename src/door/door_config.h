@@ -10,6 +10,8 @@
 // positioned at line 6 for the presentation settings. When the file cannot
 // be opened it says so on standard output and ends the process with code 1.
 pc::TextFile read_door_config(const char* path);
+// The header alone, from a configuration already open (tavmer --check).
+void read_door_config_header(pc::TextFile& config);
 
 // A file the door cannot start without is not there: says so by name on
 // standard output, with what it is, its path and the reason on standard
