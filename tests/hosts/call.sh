@@ -1,0 +1,133 @@
+# The calls every host test makes once its host has started the door on
+# the demo node: what a caller does, and what the caller must see. Needs
+# lib.sh; LOG is the door's --log file.
+
+# The function keys as an xterm sends them, and the sysop's meaning of
+# each on the door's own terminal: none of them may act for a caller.
+SYSOP_KEYS_HEX="1b 5b 31 35 7e  1b 5b 32 31 7e  1b 5b 31 39 7e  1b 5b 41  1b 5b 48  1b 5b 36 7e"
+#               F5 (shell)      F10 (chat)      F8 (send back)  Up        Home      PgDn
+
+menu_text='Which File Would You Like To See ?'
+
+# The lines of the log from the last call only (each call appends).
+log_of_call() { awk -v from="$1" 'NR > from' "$LOG"; }
+log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
+
+# whole_call HOST-MENU [TAG]: the door's welcome is on its way; a whole call,
+# ending with X back at the host's menu (a text it shows).
+whole_call() {
+    local back=$1 tag=${2:-call}
+    forget_screens
+    wait_screen 'Press [Any Key] To Continue' "$tag-welcome" || return 1
+    check "$tag: the welcome screen" shows 'Welcome to the Tavmer Demo BBS'
+    keys Space
+    wait_screen "$menu_text" "$tag-menu" || return 1
+    check "$tag: the menu" shows '[4] A long story (pages)'
+
+    text 4
+    keys Enter
+    wait_screen 'MORE - [Y]es, [N]o, [C]ontinous' "$tag-more1" || return 1
+    check "$tag: the first page" shows 'Line  1 of a long story'
+    # The sysop's keys from the caller, at the MORE prompt, which takes
+    # only its own answers: the next page must follow as ever.
+    raw $SYSOP_KEYS_HEX
+    text Y
+    wait_screen 'Line 45 of a long story' "$tag-more2" || return 1
+    check "$tag: the second page stops at MORE" shows 'MORE - [Y]es'
+    text C
+    wait_screen 'Press [Any Key] To Continue' "$tag-continuous" || return 1
+    check "$tag: Continuous runs to the end" shows 'Line 60 of a long story'
+    keys Space
+    wait_screen "$menu_text" || return 1
+
+    # Ctrl-K ends a screen: the story's end is never shown.
+    text 4
+    keys Enter C-k
+    wait_screen 'Press [Any Key] To Continue' "$tag-ctrlk" || return 1
+    check "$tag: Ctrl-K ends the screen" not_shown 'Line 60 of a long story'
+    keys Space
+    wait_screen "$menu_text" || return 1
+
+    # The colour toggle: the plain menu, then the coloured one again.
+    text C
+    keys Enter
+    wait_screen 'THE TAVMER SCREENS' "$tag-colour-off" || return 1
+    check "$tag: no colour after C" no_colour_below 'THE TAVMER SCREENS'
+    text C
+    keys Enter
+    wait_screen 'The Tavmer Screens' "$tag-colour-on" || return 1
+    check "$tag: colour again after C" has_colour_below 'The Tavmer Screens'
+
+    text X
+    keys Enter
+    wait_seen 'Thank YOU!' "$tag-bye" || return 1
+    wait_screen "$back" "$tag-host-menu" || return 1
+    check "$tag: the farewell without a credit error" not_seen 'Unable to Read QELDOS.DAT'
+    check "$tag: the door's own sysop console stayed off the caller's screen" not_seen 'tavmer:' 
+    pass "$tag: back at the host's menu"
+    check "$tag: no shell, chat or time change for the caller's function keys" \
+        no_sysop_action "$tag"
+}
+
+within_a_minute() { [ -n "$1" ] && [ -n "$2" ] && [ "$1" -le "$2" ] && [ "$1" -ge $(($2 - 1)) ]; }
+not_shown() { ! shows "$1"; }
+not_seen() { ! seen "$1"; }
+# Colour: an SGR with a foreground colour on the screen from the last line
+# holding TEXT on (the coloured menu spells it in capitals too).
+has_colour_below() {
+    screen_ansi | awk -v t="$1" 'index($0, t) { n = NR } { line[NR] = $0 } END { for (i = n; i <= NR; i++) print line[i] }' |
+        grep -qE $'\e\\[[0-9;]*3[1-7]m'
+}
+no_colour_below() { ! has_colour_below "$1"; }
+no_sysop_action() {
+    ! grep -E 'shell|chat|time (added|taken|changed)|sysop' "$LOG" | grep -v ' start: ' |
+        grep -q . &&
+        ! grep -q "I'm Back" "$WORK"/screens/"$1"-*.txt
+}
+
+# hang_up_at_more: the caller is at the menu; shows the long story and
+# hangs up at its first MORE prompt. Checks that the door ends within a
+# second with errorlevel 157.
+hang_up_at_more() {
+    local tag=${1:-hangup} door t0 t1 ms from
+    from=$2
+    text 4
+    keys Enter
+    wait_screen 'MORE - [Y]es' "$tag-more" || return 1
+    door=$(log_of_call "$from" | sed -n 's/.* pid \([0-9]*\): start: .*/\1/p' | tail -1)
+    [ -n "$door" ] || { fail "$tag: no start line in the log"; return 1; }
+    t0=$(date +%s%N)
+    kill "$(caller_pid)"
+    until_true 5 gone "$door"
+    t1=$(date +%s%N)
+    HANGUP_MS=$(((t1 - t0) / 1000000))
+    say "$tag: the door was gone ${HANGUP_MS} ms after the caller hung up"
+    check "$tag: the door ends within a second of the hang-up" [ "$HANGUP_MS" -lt 1000 ]
+    until_true 5 grep -q "pid $door: end:" "$LOG"
+    check "$tag: errorlevel 157" grep -q "pid $door: end: .*errorlevel 157" "$LOG"
+}
+
+# drop_matches_log DROP FROM: the caller, node and minutes the door's start
+# line gives are what the host wrote in DOOR.SYS (or DOOR32.SYS).
+drop_matches_log() {
+    local drop=$1 from=$2 start name minutes node d_name d_minutes d_node
+    start=$(log_of_call "$from" | grep ' start: ' | tail -1)
+    name=$(printf '%s\n' "$start" | sed -n 's/.* start: \(.*\), line .*/\1/p')
+    minutes=$(printf '%s\n' "$start" | sed -n 's/.*, \([0-9]*\) minutes left.*/\1/p')
+    node=$(printf '%s\n' "$start" | sed -n 's/.* node \([0-9]*\) pid .*/\1/p')
+    case $(basename "$drop" | tr a-z A-Z) in
+        DOOR32.SYS)
+            d_name=$(sed -n 6p "$drop" | tr -d '\r')
+            d_minutes=$(sed -n 9p "$drop" | tr -d '\r')
+            d_node=$(sed -n 11p "$drop" | tr -d '\r') ;;
+        *)
+            d_name=$(sed -n 10p "$drop" | tr -d '\r')
+            d_minutes=$(sed -n 19p "$drop" | tr -d '\r')
+            d_node=$(sed -n 4p "$drop" | tr -d '\r') ;;
+    esac
+    check "the door read the caller '$d_name' the host wrote (log: '$name')" [ "$name" = "$d_name" ]
+    check "the door read node $d_node (log: $node)" [ "$node" = "$d_node" ]
+    # The host writes whole minutes left when it starts the door; a minute
+    # may pass before the door reads its clock.
+    check "the door read $d_minutes minutes (log: $minutes)" within_a_minute "$minutes" "$d_minutes"
+}
