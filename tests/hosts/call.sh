@@ -13,12 +13,18 @@ menu_text='Which File Would You Like To See ?'
 log_of_call() { awk -v from="$1" 'NR > from' "$LOG"; }
 log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 
-# whole_call HOST-MENU [TAG]: the door's welcome is on its way; a whole call,
-# ending with X back at the host's menu (a text it shows).
+# whole_call HOST-MENU TAG [DROP]: the door's welcome is on its way; a whole
+# call, ending with X back at the host's menu (a text it shows). DROP, the
+# drop file the host wrote, is kept as TAG.drop while the door runs (hosts
+# remove it afterwards). With PAGES_WHOLE set, no line of a page may scroll
+# off before the caller has seen it.
 whole_call() {
-    local back=$1 tag=${2:-call}
+    local back=$1 tag=$2 drop=${3:-} last
     forget_screens
     wait_screen 'Press [Any Key] To Continue' "$tag-welcome" || return 1
+    if [ -n "$drop" ]; then
+        check "$tag: the host wrote $(basename "$drop")" cp "$drop" "$WORK/$tag.drop"
+    fi
     check "$tag: the welcome screen" shows 'Welcome to the Tavmer Demo BBS'
     keys Space
     wait_screen "$menu_text" "$tag-menu" || return 1
@@ -31,9 +37,17 @@ whole_call() {
     # The sysop's keys from the caller, at the MORE prompt, which takes
     # only its own answers: the next page must follow as ever.
     raw $SYSOP_KEYS_HEX
+    last=$(screen | sed -n 's/^ *Line *\([0-9]*\) of a long story.*/\1/p' | tail -1)
     text Y
     wait_screen 'Line 45 of a long story' "$tag-more2" || return 1
-    check "$tag: the second page stops at MORE" shows 'MORE - [Y]es'
+    wait_screen 'MORE - [Y]es' "$tag-more2" || return 1
+    PAGE_LOST=
+    shows_re "^ *Line *$((last + 1)) of a long story" || PAGE_LOST=$((last + 1))
+    if [ -n "${PAGES_WHOLE:-}" ]; then
+        check "$tag: the second page begins where the first ended" [ -z "$PAGE_LOST" ]
+    elif [ -n "$PAGE_LOST" ]; then
+        say "$tag: line $PAGE_LOST scrolled off unseen: the drop file's page length is the whole screen"
+    fi
     text C
     wait_screen 'Press [Any Key] To Continue' "$tag-continuous" || return 1
     check "$tag: Continuous runs to the end" shows 'Line 60 of a long story'
@@ -115,8 +129,9 @@ drop_matches_log() {
     name=$(printf '%s\n' "$start" | sed -n 's/.* start: \(.*\), line .*/\1/p')
     minutes=$(printf '%s\n' "$start" | sed -n 's/.*, \([0-9]*\) minutes left.*/\1/p')
     node=$(printf '%s\n' "$start" | sed -n 's/.* node \([0-9]*\) pid .*/\1/p')
-    case $(basename "$drop" | tr a-z A-Z) in
-        DOOR32.SYS)
+    # DOOR32.SYS has 11 lines, DOOR.SYS 20 and more.
+    case $(($(wc -l <"$drop") <= 11)) in
+        1)
             d_name=$(sed -n 6p "$drop" | tr -d '\r')
             d_minutes=$(sed -n 9p "$drop" | tr -d '\r')
             d_node=$(sed -n 11p "$drop" | tr -d '\r') ;;

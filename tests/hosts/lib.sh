@@ -109,8 +109,10 @@ tm() { tmux -L "$TMUX_SOCKET" "$@"; }
 # caller_start COMMAND...: a new call in a fresh 80x25 pane.
 caller_start() {
     tm kill-server 2>/dev/null
-    tm -f /dev/null new-session -d -s call -x 80 -y 25 \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm $*; echo CALL-ENDED; sleep 3600"
+    # A server that is still going away refuses the new session: again.
+    until_true 10 tm -f /dev/null new-session -d -s call -x 80 -y 25 \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm $*; echo CALL-ENDED; sleep 3600" ||
+        fail "tmux does not start a session"
     tm set -g status off >/dev/null
     tm set -g remain-on-exit on >/dev/null
     tm resize-window -t call -x 80 -y 25 2>/dev/null
