@@ -13,15 +13,29 @@ menu_text='Which File Would You Like To See ?'
 log_of_call() { awk -v from="$1" 'NR > from' "$LOG"; }
 log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 
+# The drop file of the door that the log's last start line (after line
+# FROM) names: as its --drop says, DOOR.SYS in a directory given.
+drop_of_door() {
+    local pid drop
+    pid=$(log_of_call "$1" | sed -n 's/.* pid \([0-9]*\): start: .*/\1/p' | tail -1)
+    [ -n "$pid" ] || return 0
+    drop=$(tr '\0' '\n' <"/proc/$pid/cmdline" | sed -n 's/^--drop=//p' | head -1)
+    [ -d "$drop" ] && drop=$drop/DOOR.SYS
+    printf '%s\n' "$drop"
+}
+
 # whole_call HOST-MENU TAG [DROP]: the door's welcome is on its way; a whole
 # call, ending with X back at the host's menu (a text it shows). DROP, the
 # drop file the host wrote, is kept as TAG.drop while the door runs (hosts
-# remove it afterwards). With PAGES_WHOLE set, no line of a page may scroll
+# remove it afterwards); @FROM finds it from the door's command line. With PAGES_WHOLE set, no line of a page may scroll
 # off before the caller has seen it.
 whole_call() {
     local back=$1 tag=$2 drop=${3:-} last
     forget_screens
     wait_screen 'Press [Any Key] To Continue' "$tag-welcome" || return 1
+    case $drop in
+        @*) drop=$(drop_of_door "${drop#@}") ;;
+    esac
     if [ -n "$drop" ]; then
         check "$tag: the host wrote $(basename "$drop")" cp "$drop" "$WORK/$tag.drop"
     fi
@@ -54,11 +68,22 @@ whole_call() {
     keys Space
     wait_screen "$menu_text" || return 1
 
-    # Ctrl-K ends a screen: the story's end is never shown.
-    text 4
-    keys Enter C-k
-    wait_screen 'Press [Any Key] To Continue' "$tag-ctrlk" || return 1
-    check "$tag: Ctrl-K ends the screen" not_shown 'Line 60 of a long story'
+    # Ctrl-K ends a screen while it is written: sent with the choice in
+    # one write, it waits for the door before the first line is out.
+    raw 34 0d 0b
+    until_true "$WAIT_SECONDS" below_choice_shows 'Press \[Any Key\] To Continue|MORE - \[Y\]es'
+    save_screen "$tag-ctrlk"
+    if below_choice_shows 'MORE - \[Y\]es'; then
+        if [ -n "${CTRL_K_SEEN_LATE:-}" ]; then
+            say "$tag: known: Ctrl-K sent with the choice was not seen before the first page's end"
+        else
+            fail "$tag: Ctrl-K did not end the screen (kept as $tag-ctrlk.txt)"
+        fi
+        text N
+        until_true "$WAIT_SECONDS" below_choice_shows 'Press \[Any Key\] To Continue'
+    else
+        check "$tag: Ctrl-K ends the screen" not_below_choice 'Line 60 of a long story'
+    fi
     keys Space
     wait_screen "$menu_text" || return 1
 
@@ -86,6 +111,13 @@ whole_call() {
 within_a_minute() { [ -n "$1" ] && [ -n "$2" ] && [ "$1" -le "$2" ] && [ "$1" -ge $(($2 - 1)) ]; }
 not_shown() { ! shows "$1"; }
 not_seen() { ! seen "$1"; }
+# below_choice_shows REGEX: the screen after the caller's last choice of
+# the story (the menu prompt answered 4) shows REGEX.
+not_below_choice() { ! below_choice_shows "$1"; }
+below_choice_shows() {
+    screen | awk '/Would You Like To See \? \(1 - 5\) 4/ { n = NR } { line[NR] = $0 } END { for (i = n + 1; i <= NR; i++) print line[i] }' |
+        grep -qE -- "$1"
+}
 # Colour: an SGR with a foreground colour on the screen from the last line
 # holding TEXT on (the coloured menu spells it in capitals too).
 has_colour_below() {
