@@ -76,7 +76,7 @@ whole_call() {
     save_screen "$tag-ctrlk"
     if below_choice_shows 'MORE - \[Y\]es'; then
         if [ -n "${CTRL_K_SEEN_LATE:-}" ]; then
-            say "$tag: known: Ctrl-K sent with the choice was not seen before the first page's end"
+            say "$tag: Ctrl-K came after the first page was out (telnet in character mode sends each key alone)"
         else
             fail "$tag: Ctrl-K did not end the screen (kept as $tag-ctrlk.txt)"
         fi
