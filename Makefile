@@ -20,8 +20,9 @@ BUILD_TYPE ?= Debug
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release release-bin bench bench-build install uninstall deb deb-test pictures clean format lint
+.PHONY: all deps deps-test test test-plain test-asan test-hosts fuzz fuzz-test fuzz-long demo \
+	demo-remote release release-bin bench bench-build install uninstall deb deb-test pictures clean \
+	format lint
 
 all: build/tavmer
 
@@ -96,6 +97,25 @@ test-asan: build-asan/Makefile
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
+# The door under the real hosts (tests/hosts/run): Magicka and ENiGMA built
+# from their archives in ../shared/hosts (TAVMER_HOSTS_SRC) and kept in
+# TAVMER_HOSTS_CACHE, openbsd-inetd, systemd-socket-activate and agetty,
+# a telnet caller in tmux. The door is installed as `make install
+# PREFIX=...` installs it, from a build of its own, into a stage whose
+# PREFIX the samples then name. HOSTS picks some (default: all).
+HOSTS_PACKAGES := inetutils-telnet tmux luit socat openbsd-inetd systemd util-linux iproute2 python3 \
+	build-essential libssh-dev libssl-dev libsqlite3-dev libvips-dev
+HOSTS_DIR := build-hosts
+HOSTS ?=
+test-hosts: deps
+	@./scripts/ensure-packages --for "the host tests" $(HOSTS_PACKAGES)
+	@command -v npm >/dev/null || ./scripts/ensure-packages --for "ENiGMA" nodejs npm
+	cmake -S . -B $(HOSTS_DIR)/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(HOSTS_DIR)/release -j $(JOBS) --target tavmer
+	rm -rf $(HOSTS_DIR)/stage
+	cmake --install $(HOSTS_DIR)/release --prefix "$(CURDIR)/$(HOSTS_DIR)/stage"
+	./tests/hosts/run $(HOSTS_DIR)/stage $(HOSTS_DIR)/work $(HOSTS)
+
 # The optimised door alone; installing needs no test package. What was
 # installed is listed in build-release/install_manifest.txt (and the
 # DESTDIR it went under in build-release/install_destdir), which uninstall
@@ -151,6 +171,6 @@ lint: build/Makefile
 	./scripts/lint build
 
 clean:
-	rm -rf build build-asan build-release build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-hosts
 
 FORCE:
