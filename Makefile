@@ -19,8 +19,8 @@ BUILD_TYPE ?= Debug
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release release-bin bench bench-build install uninstall pictures clean format
+.PHONY: all deps deps-test test test-plain test-asan test-hosts fuzz fuzz-test fuzz-long demo \
+	demo-remote release release-bin bench bench-build install uninstall pictures clean format
 
 all: build/tavmer
 
@@ -95,6 +95,25 @@ test-asan: build-asan/Makefile
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
+# The door under the real hosts (tests/hosts/run): Magicka and ENiGMA built
+# from their archives in ../shared/hosts (TAVMER_HOSTS_SRC) and kept in
+# TAVMER_HOSTS_CACHE, openbsd-inetd, systemd-socket-activate and agetty,
+# a telnet caller in tmux. The door is installed as `make install
+# PREFIX=...` installs it, from a build of its own, into a stage whose
+# PREFIX the samples then name. HOSTS picks some (default: all).
+HOSTS_PACKAGES := inetutils-telnet tmux socat openbsd-inetd systemd util-linux python3 \
+	build-essential libssh-dev libssl-dev libsqlite3-dev libvips-dev
+HOSTS_DIR := build-hosts
+HOSTS ?=
+test-hosts: deps
+	@./scripts/ensure-packages --for "the host tests" $(HOSTS_PACKAGES)
+	@command -v npm >/dev/null || ./scripts/ensure-packages --for "ENiGMA" nodejs npm
+	cmake -S . -B $(HOSTS_DIR)/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(HOSTS_DIR)/release -j $(JOBS) --target tavmer
+	rm -rf $(HOSTS_DIR)/stage
+	cmake --install $(HOSTS_DIR)/release --prefix "$(CURDIR)/$(HOSTS_DIR)/stage"
+	./tests/hosts/run $(HOSTS_DIR)/stage $(HOSTS_DIR)/work $(HOSTS)
+
 # The optimised door alone; installing needs no test package. What was
 # installed is listed in build-release/install_manifest.txt (and the
 # DESTDIR it went under in build-release/install_destdir), which uninstall
@@ -128,6 +147,6 @@ format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
 
 clean:
-	rm -rf build build-asan build-release build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-hosts
 
 FORCE:

@@ -13,12 +13,32 @@ menu_text='Which File Would You Like To See ?'
 log_of_call() { awk -v from="$1" 'NR > from' "$LOG"; }
 log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 
-# whole_call HOST-MENU [TAG]: the door's welcome is on its way; a whole call,
-# ending with X back at the host's menu (a text it shows).
+# The drop file of the door that the log's last start line (after line
+# FROM) names: as its --drop says, DOOR.SYS in a directory given.
+drop_of_door() {
+    local pid drop
+    pid=$(log_of_call "$1" | sed -n 's/.* pid \([0-9]*\): start: .*/\1/p' | tail -1)
+    [ -n "$pid" ] || return 0
+    drop=$(tr '\0' '\n' <"/proc/$pid/cmdline" | sed -n 's/^--drop=//p' | head -1)
+    [ -d "$drop" ] && drop=$drop/DOOR.SYS
+    printf '%s\n' "$drop"
+}
+
+# whole_call HOST-MENU TAG [DROP]: the door's welcome is on its way; a whole
+# call, ending with X back at the host's menu (a text it shows). DROP, the
+# drop file the host wrote, is kept as TAG.drop while the door runs (hosts
+# remove it afterwards); @FROM finds it from the door's command line. With PAGES_WHOLE set, no line of a page may scroll
+# off before the caller has seen it.
 whole_call() {
-    local back=$1 tag=${2:-call}
+    local back=$1 tag=$2 drop=${3:-} last
     forget_screens
     wait_screen 'Press [Any Key] To Continue' "$tag-welcome" || return 1
+    case $drop in
+        @*) drop=$(drop_of_door "${drop#@}") ;;
+    esac
+    if [ -n "$drop" ]; then
+        check "$tag: the host wrote $(basename "$drop")" cp "$drop" "$WORK/$tag.drop"
+    fi
     check "$tag: the welcome screen" shows 'Welcome to the Tavmer Demo BBS'
     keys Space
     wait_screen "$menu_text" "$tag-menu" || return 1
@@ -31,20 +51,39 @@ whole_call() {
     # The sysop's keys from the caller, at the MORE prompt, which takes
     # only its own answers: the next page must follow as ever.
     raw $SYSOP_KEYS_HEX
+    last=$(screen | sed -n 's/^ *Line *\([0-9]*\) of a long story.*/\1/p' | tail -1)
     text Y
     wait_screen 'Line 45 of a long story' "$tag-more2" || return 1
-    check "$tag: the second page stops at MORE" shows 'MORE - [Y]es'
+    wait_screen 'MORE - [Y]es' "$tag-more2" || return 1
+    PAGE_LOST=
+    shows_re "^ *Line *$((last + 1)) of a long story" || PAGE_LOST=$((last + 1))
+    if [ -n "${PAGES_WHOLE:-}" ]; then
+        check "$tag: the second page begins where the first ended" [ -z "$PAGE_LOST" ]
+    elif [ -n "$PAGE_LOST" ]; then
+        say "$tag: line $PAGE_LOST scrolled off unseen: the drop file's page length is the whole screen"
+    fi
     text C
     wait_screen 'Press [Any Key] To Continue' "$tag-continuous" || return 1
     check "$tag: Continuous runs to the end" shows 'Line 60 of a long story'
     keys Space
     wait_screen "$menu_text" || return 1
 
-    # Ctrl-K ends a screen: the story's end is never shown.
-    text 4
-    keys Enter C-k
-    wait_screen 'Press [Any Key] To Continue' "$tag-ctrlk" || return 1
-    check "$tag: Ctrl-K ends the screen" not_shown 'Line 60 of a long story'
+    # Ctrl-K ends a screen while it is written: sent with the choice in
+    # one write, it waits for the door before the first line is out.
+    raw 34 0d 0b
+    until_true "$WAIT_SECONDS" below_choice_shows 'Press \[Any Key\] To Continue|MORE - \[Y\]es'
+    save_screen "$tag-ctrlk"
+    if below_choice_shows 'MORE - \[Y\]es'; then
+        if [ -n "${CTRL_K_SEEN_LATE:-}" ]; then
+            say "$tag: known: Ctrl-K sent with the choice was not seen before the first page's end"
+        else
+            fail "$tag: Ctrl-K did not end the screen (kept as $tag-ctrlk.txt)"
+        fi
+        text N
+        until_true "$WAIT_SECONDS" below_choice_shows 'Press \[Any Key\] To Continue'
+    else
+        check "$tag: Ctrl-K ends the screen" not_below_choice 'Line 60 of a long story'
+    fi
     keys Space
     wait_screen "$menu_text" || return 1
 
@@ -72,6 +111,13 @@ whole_call() {
 within_a_minute() { [ -n "$1" ] && [ -n "$2" ] && [ "$1" -le "$2" ] && [ "$1" -ge $(($2 - 1)) ]; }
 not_shown() { ! shows "$1"; }
 not_seen() { ! seen "$1"; }
+# below_choice_shows REGEX: the screen after the caller's last choice of
+# the story (the menu prompt answered 4) shows REGEX.
+not_below_choice() { ! below_choice_shows "$1"; }
+below_choice_shows() {
+    screen | awk '/Would You Like To See \? \(1 - 5\) 4/ { n = NR } { line[NR] = $0 } END { for (i = n + 1; i <= NR; i++) print line[i] }' |
+        grep -qE -- "$1"
+}
 # Colour: an SGR with a foreground colour on the screen from the last line
 # holding TEXT on (the coloured menu spells it in capitals too).
 has_colour_below() {
@@ -115,8 +161,9 @@ drop_matches_log() {
     name=$(printf '%s\n' "$start" | sed -n 's/.* start: \(.*\), line .*/\1/p')
     minutes=$(printf '%s\n' "$start" | sed -n 's/.*, \([0-9]*\) minutes left.*/\1/p')
     node=$(printf '%s\n' "$start" | sed -n 's/.* node \([0-9]*\) pid .*/\1/p')
-    case $(basename "$drop" | tr a-z A-Z) in
-        DOOR32.SYS)
+    # DOOR32.SYS has 11 lines, DOOR.SYS 20 and more.
+    case $(($(wc -l <"$drop") <= 11)) in
+        1)
             d_name=$(sed -n 6p "$drop" | tr -d '\r')
             d_minutes=$(sed -n 9p "$drop" | tr -d '\r')
             d_node=$(sed -n 11p "$drop" | tr -d '\r') ;;

@@ -106,12 +106,15 @@ free_port() {
 # --- the caller: inetutils-telnet in tmux, 80x25, UTF-8 ---------------------
 TMUX_SOCKET=tavmer-hosts-$$
 tm() { tmux -L "$TMUX_SOCKET" "$@"; }
+tm_quiet() { tmux -L "$TMUX_SOCKET" "$@" 2>/dev/null; }
 
 # caller_start COMMAND...: a new call in a fresh 80x25 pane.
 caller_start() {
     tm kill-server 2>/dev/null
-    tm -f /dev/null new-session -d -s call -x 80 -y 25 \
-        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm $*; echo CALL-ENDED; sleep 3600"
+    # A server that is still going away refuses the new session: again.
+    until_true 10 tm_quiet -f /dev/null new-session -d -s call -x 80 -y 25 \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm $*; echo CALL-ENDED; sleep 3600" ||
+        fail "tmux does not start a session"
     tm set -g status off >/dev/null
     tm set -g remain-on-exit on >/dev/null
     tm resize-window -t call -x 80 -y 25 2>/dev/null
