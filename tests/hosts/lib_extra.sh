@@ -26,10 +26,12 @@ menu_number() {
 }
 
 screen_changed() { [ "$(screen)" != "$1" ]; }
-# walk_screens TARGET PROMPT=KEYS...: answers the host's screens with the
-# keys given for each prompt (tmux key names, space separated) until the
-# caller's screen shows TARGET. Each answer waits for the screen to change,
-# so no prompt is answered twice.
+# The last two lines with text: where a host's prompt waits.
+prompt_shows() { screen | grep -v '^[[:space:]]*$' | tail -2 | grep -qF -- "$1"; }
+# walk_screens TARGET PROMPT=KEYS...: answers the host's prompts with the
+# keys given for each (tmux key names, space separated) until the caller's
+# screen shows TARGET. Each answer waits for the screen to change, so no
+# prompt is answered twice.
 walk_screens() {
     local target=$1 steps=0 pair before answered
     shift
@@ -38,7 +40,7 @@ walk_screens() {
         [ "$steps" -gt 30 ] && { save_screen walk; fail "logon: never reached '$target'"; return 1; }
         answered=
         for pair in "$@"; do
-            if shows "${pair%%=*}"; then
+            if prompt_shows "${pair%%=*}"; then
                 before=$(screen)
                 # shellcheck disable=SC2086
                 keys ${pair#*=}
@@ -72,20 +74,10 @@ uid_of() { awk '/^Uid:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
 # The pid of the door of the call the log's last start line tells.
 door_pid() { log_of_call "$1" | sed -n 's/.* pid \([0-9]*\): start: .*/\1/p' | tail -1; }
 
-# caller_fresh COMMAND...: caller_start once the last call's tmux server is
-# gone. A new session asked for while that server is still going down
-# fails (about one time in ten here) and the call never starts.
-caller_fresh() {
-    caller_end
-    until_true 5 tmux_gone
-    caller_start "$@"
-}
-tmux_gone() { ! tm ls >/dev/null 2>&1; }
-
 # --- hang-ups ---------------------------------------------------------------
 # long_history DIR: the node's history screen (no MORE prompts) made long
-# enough (600 KB) that the caller can hang up while it is being sent.
-HISTORY_YEARS=20000
+# enough (6 MB) that the caller can hang up while it is being sent.
+HISTORY_YEARS=200000
 long_history() {
     {
         printf '{\r\n  HISTORY (a long one)\r\n\r\n'
@@ -118,4 +110,21 @@ hang_up_during_output() {
     wait_screen_re 'Year [0-9]+: a year went by' "$1-output" || return 1
     hang_up_now "$1" "$2"
     check "$1: the caller hung up before the screen's end" not_seen "Year $HISTORY_YEARS:"
+}
+
+# drop_read_by_rule DROP FROM: as drop_matches_log, for a DOOR.SYS whose
+# line 40 may say N: the door's node is then 0, as the format has it.
+drop_read_by_rule() {
+    local drop=$1 start name minutes node d_name d_minutes d_node
+    start=$(log_of_call "$2" | grep ' start: ' | tail -1)
+    name=$(printf '%s\n' "$start" | sed -n 's/.* start: \(.*\), line .*/\1/p')
+    minutes=$(printf '%s\n' "$start" | sed -n 's/.*, \([0-9]*\) minutes left.*/\1/p')
+    node=$(printf '%s\n' "$start" | sed -n 's/.* node \([0-9]*\) pid .*/\1/p')
+    d_name=$(sed -n 10p "$drop" | tr -d '\r')
+    d_minutes=$(sed -n 19p "$drop" | tr -d '\r')
+    d_node=$(sed -n 4p "$drop" | tr -d '\r')
+    sed -n 40p "$drop" | grep -q '^N' && d_node=0
+    check "the door read the caller '$d_name' the host wrote (log: '$name')" [ "$name" = "$d_name" ]
+    check "the door read node $d_node by DOOR.SYS's rule (log: $node)" [ "$node" = "$d_node" ]
+    check "the door read $d_minutes minutes (log: $minutes)" within_a_minute "$minutes" "$d_minutes"
 }
