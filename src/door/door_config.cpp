@@ -55,16 +55,22 @@ void door_config_base(pc::TextFile& config) {
 
 }  // namespace
 
-void door_cannot_read(const char* name, std::string_view what, std::string_view path, int error) {
+void door_cannot_read(const char* name, std::string_view what, std::string_view path, int error,
+                      std::string_view hint) {
     pc::stdout_printf("\n\nCould Not Read %s\n", name);
     pc::path_error(what, path, error);
+    if (!hint.empty()) pc::diagnostic(pc::severity::notice, hint);
     pc::machine().exit(1);
     std::abort();  // a machine's exit does not come back
 }
 
 pc::TextFile read_door_config(const char* path) {
     std::optional<pc::TextFile> config = pc::TextFile::open(path);
-    if (!config) door_cannot_read(path, "cannot read the configuration", path, errno);
+    // Most often the door was started by hand without its arguments: the
+    // message says where the help is.
+    if (!config)
+        door_cannot_read(path, "cannot read the configuration", path, errno,
+                         "tavmer: the options and where each file is looked for: tavmer --help");
     door_config_drop_dir(*config);
     door_config_bbs_name(*config);
     door_config_pcboard(*config);
