@@ -59,7 +59,8 @@ void door_cannot_read(const char* name, std::string_view what, std::string_view 
                       std::string_view hint) {
     pc::stdout_printf("\n\nCould Not Read %s\n", name);
     pc::path_error(what, path, error);
-    if (!hint.empty()) pc::diagnostic(pc::severity::notice, hint);
+    // For whoever started the door, not for the call log.
+    if (!hint.empty()) pc::machine().write_diagnostic(pc::severity::notice, hint);
     pc::machine().exit(1);
     std::abort();  // a machine's exit does not come back
 }
@@ -70,7 +71,7 @@ pc::TextFile read_door_config(const char* path) {
     // message says where the help is.
     if (!config)
         door_cannot_read(path, "cannot read the configuration", path, errno,
-                         "tavmer: the options and where each file is looked for: tavmer --help");
+                         "tavmer: the options and where each file is looked for: tavmer --help\n");
     door_config_drop_dir(*config);
     door_config_bbs_name(*config);
     door_config_pcboard(*config);

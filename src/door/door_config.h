@@ -13,7 +13,8 @@ pc::TextFile read_door_config(const char* path);
 
 // A file the door cannot start without is not there: says so by name on
 // standard output, with what it is, its path and the reason on standard
-// error, then the HINT if one is given, and ends the process with code 1.
+// error, then the HINT if one is given (not in the call log), and ends the
+// process with code 1.
 // Nothing is up yet to give back.
 [[noreturn]] void door_cannot_read(const char* name, std::string_view what, std::string_view path,
                                    int error, std::string_view hint = {});

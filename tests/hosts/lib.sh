@@ -95,7 +95,6 @@ until_true() {
 }
 port_listens() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q .; }
 wait_port() { until_true "$WAIT_SECONDS" port_listens "$1"; }
-alive() { kill -0 "$1" 2>/dev/null; }
 # A process the host has not reaped yet runs no more: gone too.
 gone() { ! kill -0 "$1" 2>/dev/null || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
 # A free port on loopback, from the kernel.
@@ -169,5 +168,3 @@ save_screen() {
     screen_ansi >"$WORK/screens/$1.ansi"
     screen_history >"$WORK/screens/$1.history"
 }
-# A screen's text with the host's own frame: what the caller sees now.
-screen_has() { screen | grep -qF -- "$1"; }

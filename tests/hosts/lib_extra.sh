@@ -69,6 +69,7 @@ wait_sysop() { # TEXT NAME
 }
 sysop_end() { tm kill-session -t sysop 2>/dev/null; return 0; }
 
+alive() { kill -0 "$1" 2>/dev/null; }
 # The uid a process runs as.
 uid_of() { awk '/^Uid:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
 # The pid of the door of the call the log's last start line tells.
