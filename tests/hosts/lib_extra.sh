@@ -30,24 +30,32 @@ screen_changed() { [ "$(screen)" != "$1" ]; }
 prompt_shows() { screen | grep -v '^[[:space:]]*$' | tail -2 | grep -qF -- "$1"; }
 # walk_screens TARGET PROMPT=KEYS...: answers the host's prompts with the
 # keys given for each (tmux key names, space separated) until the caller's
-# screen shows TARGET. Each answer waits for the screen to change, so no
-# prompt is answered twice.
+# screen shows TARGET. Each answer waits for the screen to change. A
+# prompt written !PROMPT is answered once only: its line, answer and all,
+# may stay on the screen while the host goes on.
 walk_screens() {
-    local target=$1 steps=0 pair before answered
+    local target=$1 steps=0 pair prompt before answered done_once=$'\n'
     shift
     while ! shows "$target"; do
         steps=$((steps + 1))
-        [ "$steps" -gt 30 ] && { save_screen walk; fail "logon: never reached '$target'"; return 1; }
+        if [ "$steps" -gt 30 ]; then
+            WALKS=$((${WALKS:-0} + 1))
+            save_screen "walk$WALKS"
+            fail "logon: never reached '$target' (kept as walk$WALKS.txt)"
+            return 1
+        fi
         answered=
         for pair in "$@"; do
-            if prompt_shows "${pair%%=*}"; then
-                before=$(screen)
-                # shellcheck disable=SC2086
-                keys ${pair#*=}
-                until_true "$WAIT_SECONDS" screen_changed "$before"
-                answered=1
-                break
-            fi
+            prompt=${pair%%=*}
+            [[ $done_once == *$'\n'"$prompt"$'\n'* ]] && continue
+            prompt_shows "${prompt#!}" || continue
+            [[ $prompt == !* ]] && done_once+="$prompt"$'\n'
+            before=$(screen)
+            # shellcheck disable=SC2086
+            keys ${pair#*=}
+            until_true "$WAIT_SECONDS" screen_changed "$before"
+            answered=1
+            break
         done
         [ -n "$answered" ] || until_true 1 shows "$target" || true
     done
