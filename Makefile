@@ -101,7 +101,7 @@ test-asan: build-asan/Makefile
 # a telnet caller in tmux. The door is installed as `make install
 # PREFIX=...` installs it, from a build of its own, into a stage whose
 # PREFIX the samples then name. HOSTS picks some (default: all).
-HOSTS_PACKAGES := inetutils-telnet tmux socat openbsd-inetd systemd util-linux iproute2 python3 \
+HOSTS_PACKAGES := inetutils-telnet tmux luit socat openbsd-inetd systemd util-linux iproute2 python3 \
 	build-essential libssh-dev libssl-dev libsqlite3-dev libvips-dev
 HOSTS_DIR := build-hosts
 HOSTS ?=

@@ -27,8 +27,9 @@ drop_of_door() {
 # whole_call HOST-MENU TAG [DROP]: the door's welcome is on its way; a whole
 # call, ending with X back at the host's menu (a text it shows). DROP, the
 # drop file the host wrote, is kept as TAG.drop while the door runs (hosts
-# remove it afterwards); @FROM finds it from the door's command line. With PAGES_WHOLE set, no line of a page may scroll
-# off before the caller has seen it.
+# remove it afterwards); @FROM finds it from the door's command line. With
+# PAGES_WHOLE set, no line of a page may scroll off before the caller has
+# seen it.
 whole_call() {
     local back=$1 tag=$2 drop=${3:-} last
     forget_screens
@@ -75,7 +76,7 @@ whole_call() {
     save_screen "$tag-ctrlk"
     if below_choice_shows 'MORE - \[Y\]es'; then
         if [ -n "${CTRL_K_SEEN_LATE:-}" ]; then
-            say "$tag: known: Ctrl-K sent with the choice was not seen before the first page's end"
+            say "$tag: Ctrl-K came after the first page was out (telnet in character mode sends each key alone)"
         else
             fail "$tag: Ctrl-K did not end the screen (kept as $tag-ctrlk.txt)"
         fi

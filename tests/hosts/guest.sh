@@ -43,7 +43,8 @@ guest_calls() {
     from=$(log_lines)
     caller_start "$(eval echo "$connect")"
     greet
-    whole_call "$back" "$tag" "@$from" || return 1
+    # tavmer-guest writes a page length of 24 for an 80x25 screen.
+    PAGES_WHOLE=1 whole_call "$back" "$tag" "@$from" || return 1
     drop_matches_log "$WORK/$tag.drop" "$from"
 }
 
