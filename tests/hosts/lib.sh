@@ -95,7 +95,8 @@ until_true() {
 }
 port_listens() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q .; }
 wait_port() { until_true "$WAIT_SECONDS" port_listens "$1"; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
+# A process the host has not reaped yet runs no more: gone too.
+gone() { ! kill -0 "$1" 2>/dev/null || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
 # A free port on loopback, from the kernel.
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
