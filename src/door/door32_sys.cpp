@@ -62,11 +62,27 @@ void door32_caller(DropLines& reader) {
     caller_info.node_number = int16_t(value);
 }
 
+// A local call that names the caller's open line (WWIV writes comm type 0
+// with the caller's socket on line 2) would be a call nobody sees, holding
+// the node until a signal: a start failure that says what to do instead.
+void door32_local_handle(DropLines& reader, std::optional<long> handle) {
+    if (!handle || *handle < 0 || *handle > INT32_MAX) return;
+    if (!pc::machine().handle_is_a_callers_line(int(*handle))) return;
+    reader.result().ok = false;
+    reader.result().error = "line 1 says a local caller, but line 2 names descriptor " +
+                            std::to_string(*handle) +
+                            ", the caller's open line: give --line, or use DOOR.SYS";
+}
+
 // A caller on a line hands the machine the line's descriptor; a file cut
 // off before the handle offers none (-1), which only a machine whose
 // command line named the line accepts.
 void door32_handle(DropLines& reader, long comm_type, std::optional<long> handle) {
-    if (!reader.result().ok || comm_type == DOOR32_LOCAL) return;
+    if (!reader.result().ok) return;
+    if (comm_type == DOOR32_LOCAL) {
+        door32_local_handle(reader, handle);
+        return;
+    }
     int error =
         pc::machine().use_caller_handle(int(handle.value_or(-1)), comm_type == DOOR32_TELNET);
     if (error == 0) return;

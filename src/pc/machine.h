@@ -78,6 +78,14 @@ class Machine {
         (void)telnet;
         return EBADF;
     }
+    // A drop file says the caller is local but names this descriptor: true
+    // when it is in fact a socket or a terminal the door was given (a host
+    // that passes the caller's line and calls it local), unless the command
+    // line named the line. A sysop's own test has no such descriptor.
+    virtual bool handle_is_a_callers_line(int fd) {
+        (void)fd;
+        return false;
+    }
 
     // The caller's line in a few words for the call log ("fd:3 telnet");
     // empty when the port's name says it all.

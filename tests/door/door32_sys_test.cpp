@@ -218,3 +218,35 @@ TEST(Door32Sys, BadValuesEndTheDoorBeforeItStarts) {
         EXPECT_EQ(r.port_opened, -1);
     }
 }
+
+// WWIV writes comm type 0 with the caller's socket on line 2: a local call
+// nobody would see. Refused, unless the command line named the line; a
+// sysop's local test, whose line 2 names no such descriptor, runs.
+TEST(Door32Sys, ALocalCallThatNamesTheCallersOpenLineIsRefused) {
+    struct Case {
+        const char* name;
+        int callers_line;
+        bool line_named;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"the caller's socket named as local", 5, false, 1},
+        {"the same with --line", 5, true, 0},
+        {"a sysop's local test", -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node = door32_node(Door32Lines().set(1, "0").set(2, "5").text());
+        node.callers_line_handle = c.callers_line;
+        node.line_named = c.line_named;
+        Script script;
+        if (c.exit_code == 0) script.expect_local("To Continue").sysop_key(' ');
+        ScenarioResult r = run_door(node, script);
+        EXPECT_TRUE(ended_with(r, c.exit_code)) << r.transcript();
+        bool refused =
+            r.std_err.find(
+                "line 1 says a local caller, but line 2 names descriptor 5, "
+                "the caller's open line: give --line, or use DOOR.SYS") != std::string::npos;
+        EXPECT_EQ(refused, c.exit_code == 1) << r.std_err;
+    }
+}

@@ -91,6 +91,25 @@ TEST(Door32Host, AHandleThatIsNotOpenEndsWithOne) {
         << door.stderr_text();
 }
 
+// WWIV's DOOR32.SYS calls its telnet caller local and names his socket:
+// without --line the door refuses to run a call nobody would see, and
+// says why where the sysop reads it.
+TEST(Door32Host, ALocalCallThatNamesTheCallersSocketIsRefused) {
+    e2e::Node node;
+    std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
+    std::string text = door32_sys(5, "Wwiv Caller", 1);
+    text[0] = '0';
+    node.write("drop/DOOR32.SYS", text);
+    const std::string log = node.dir() + "/calls.log";
+    SocketCaller caller(node, {"--log=" + log}, 5);
+    ASSERT_GE(caller.fd, 0);
+    EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 1);
+    const std::string why = "line 2 names descriptor 5, the caller's open line: give --line";
+    EXPECT_NE(caller.door->stderr_text().find(why), std::string::npos)
+        << caller.door->stderr_text();
+    EXPECT_NE(e2e::read_file(log).find(why), std::string::npos) << e2e::read_file(log);
+}
+
 // A host that always writes handle -1 (ENiGMA does) names the line on the
 // command line: the handle is then not used, and the call runs. Without
 // --line the same file is refused, as no line is named at all.

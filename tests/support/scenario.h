@@ -63,6 +63,9 @@ struct Node {
     // The command line named the caller's line (--line): a drop file's
     // handle is neither used nor checked.
     bool line_named = false;
+    // A descriptor the machine holds as the caller's open line (a socket
+    // or terminal a host passed), though a drop file may call him local.
+    int callers_line_handle = -1;
     bool carrier = true;
     bool clear_to_send = true;
     // The carrier drops, or clear-to-send is held low for good, once this

@@ -207,6 +207,10 @@ int SimMachine::use_caller_handle(int fd, bool telnet) {
     return fd >= 0 && fcntl(fd, F_GETFD) >= 0 ? 0 : EBADF;
 }
 
+bool SimMachine::handle_is_a_callers_line(int fd) {
+    return !node_.line_named && fd >= 0 && fd == node_.callers_line_handle;
+}
+
 void SimMachine::write_stdout(std::string_view bytes) {
     // Straight to fd 1, which the harness captures: the door's stdio
     // writes land there too, in the order they were flushed.

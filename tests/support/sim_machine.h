@@ -55,6 +55,7 @@ class SimMachine : public pc::Machine {
     void poll() override;
     pc::Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
+    bool handle_is_a_callers_line(int fd) override;
     std::string line_peer() override { return line_opened_ ? node_.peer : std::string(); }
     int run_shell() override;
     void set_break_ignored(bool ignored) override;

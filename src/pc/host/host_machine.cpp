@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -418,6 +419,18 @@ int HostMachine::use_caller_handle(int fd, bool telnet) {
     line_choice_.telnet = telnet;
     line_fds_inherited_ = true;
     return 0;
+}
+
+// The standard streams count only as a socket: a terminal there is the
+// sysop's own when he runs a local test.
+bool HostMachine::handle_is_a_callers_line(int fd) {
+    if (line_choice_.kind != line_kind::serial_port || fd < 0) return false;
+    bool inherited =
+        fd < FDS_SEEN_AT_START ? bool(fds_at_start_[size_t(fd)]) : fcntl(fd, F_GETFD) >= 0;
+    if (!inherited) return false;
+    struct stat info = {};
+    if (fstat(fd, &info) != 0) return false;
+    return S_ISSOCK(info.st_mode) || (fd > STDERR_FILENO && isatty(fd));
 }
 
 std::string HostMachine::line_name() {

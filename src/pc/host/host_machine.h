@@ -28,6 +28,7 @@ class HostMachine : public pc::Machine {
     void poll() override;
     Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
+    bool handle_is_a_callers_line(int fd) override;
     std::string line_name() override;
     std::string line_peer() override;
     int run_shell() override;
