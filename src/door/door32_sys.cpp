@@ -10,6 +10,7 @@
 
 #include "door/caller_info.h"
 #include "door/text_scan.h"
+#include "pc/dos_file.h"
 #include "pc/machine.h"
 #include "pc/saturate.h"
 #include "pc/text_file.h"
@@ -136,7 +137,7 @@ Door32Result read_door32_sys(std::string_view path) {
     if (!file) {
         Door32Result failed;
         failed.ok = false;
-        failed.error = std::strerror(errno);
+        failed.error = pc::dos_error_text(errno);
         return failed;
     }
     door32_defaults();

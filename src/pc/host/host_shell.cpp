@@ -122,9 +122,10 @@ void shell_close_others(int keep, int limit) {
 }
 
 [[noreturn]] void shell_exec(ShellCommand& command, int report) {
-    // The door ignores SIGPIPE and its thread may block signals; the
-    // shell's pipelines expect neither.
+    // The door ignores SIGPIPE and SIGXFSZ and its thread may block
+    // signals; the shell's pipelines expect none of that.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
