@@ -35,10 +35,18 @@ bool local_key_waiting() {
     return pc::kbd_status(key);
 }
 
-// The sysop types until the keyboard is quiet or an end key comes.
+// A key in the queue, or still in the sysop's terminal: the queue holds
+// 64, and a pasted line longer than that is still one burst.
+bool local_key_still_waiting() {
+    pc::Key key;
+    return pc::kbd_status_now(key);
+}
+
+// The sysop types until the keyboard is quiet or an end key comes: one
+// colour change for the whole burst, as long as a local key waits.
 int16_t sysop_burst(int16_t last_key) {
     put_color(ansi_bright_green);
-    while (local_key_waiting()) {
+    while (local_key_still_waiting()) {
         last_key = get_key();
         if (ends_chat(last_key) || last_key == CTRL_K) break;
         if (last_key >= 1 && last_key <= 255) chat_put(uint8_t(last_key));

@@ -25,6 +25,7 @@ class HostMachine : public pc::Machine {
     uint32_t tick_count() override;
     void idle() override;
     void poll() override;
+    void poll_keys() override;
     Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
     std::string line_name() override;
