@@ -162,3 +162,15 @@ void call_log_end(int16_t code) {
     pc::log_file_close(log_fd);
     log_fd = -1;
 }
+
+void call_log_reset() {
+    pc::call_event_install(nullptr);
+    pc::diagnostic_sink_install(nullptr);
+    pc::log_file_arm_crash(-1, {}, 0);
+    pc::log_file_close(log_fd);
+    log_fd = -1;
+    open_tried = false;
+    node_known = false;
+    write_failure_told = false;
+    call_log_path.clear();
+}

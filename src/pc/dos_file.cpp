@@ -6,8 +6,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,11 +139,20 @@ int dos_open_target(int dir, const std::string& target, int flags, mode_t mode, 
     return dos_open_in(next.fd, name, flags, mode, depth);
 }
 
+// /proc's links (/proc/self/fd/N, and /dev/fd/N through them) are the
+// kernel's own: their text is no path to follow, and nobody else can put
+// one there.
+bool dos_is_proc(int dir) {
+    struct statfs fs = {};
+    return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // The link itself is held (O_PATH) while it is judged and read, so one
 // put in its place meanwhile is never the one followed.
 int dos_open_in(int dir, const std::string& name, int flags, mode_t mode, int depth) {
     int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != ELOOP) return fd;
+    if (dos_is_proc(dir)) return ::openat(dir, name.c_str(), flags, mode);
     if (depth >= DOS_LINKS_MAX) return -1;  // ELOOP, as the kernel says
     DosDir link;
     link.fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

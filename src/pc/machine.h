@@ -129,5 +129,9 @@ bool pausing();
 void input_note_more_waiting();
 // For the machines: takes the note, true when one was left.
 bool input_take_more_waiting();
+// No pause under way and no note left, as at program start: for a door
+// run again in the same process (the whole-door fuzzer), whose last run
+// may have ended inside a pause.
+void machine_reset();
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 #include "serial/com.h"
 #include "sysop/time_watch.h"
 #include "term/colors.h"
+#include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
 #include "term/paging.h"
@@ -109,7 +110,13 @@ void sysop_chat() {
             last_key = caller_burst(last_key);
             quiet = false;
         }
-        if (quiet) wait_for_input();
+        // Quiet on both sides: the bar's clock is kept, and says when it
+        // next turns, so the wait sleeps until then or until either side
+        // types, not tick by tick.
+        if (quiet) {
+            watch_clock();
+            wait_for_input();
+        }
     }
 
     caller_info.chat_mode = 0;
