@@ -11,9 +11,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "support/in_process.h"
 #include "whole_door_call.h"
+
+// Every node made before the first input, so that none is a new
+// allocation kept past an input (which libFuzzer would search for a
+// leak); and no input longer than a call reads, unless told otherwise.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    whole_door::all_call_nodes();
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static std::string max_len = "-max_len=" + std::to_string(whole_door::CALL_INPUT_BYTES);
+    bool told = false;
+    for (char* arg : args)
+        told = told || std::strncmp(arg, "-max_len=", 9) == 0;
+    if (!told) {
+        args.insert(args.begin() + 1, max_len.data());
+        *argc = int(args.size());
+        args.push_back(nullptr);
+        *argv = args.data();
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Script script;

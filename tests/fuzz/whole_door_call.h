@@ -22,24 +22,36 @@ constexpr uint8_t HOTKEY_SCANS[] = {pc::SCAN_F1,   pc::SCAN_F5,   pc::SCAN_F8,  
                                     pc::SCAN_HOME, pc::SCAN_END,  pc::SCAN_PGUP,    pc::SCAN_PGDN,
                                     pc::SCAN_UP,   pc::SCAN_DOWN, pc::SCAN_CTRL_F10};
 constexpr int MAX_STEPS = 64;
+// The bytes a call reads: the node's two, then two a step.
+constexpr size_t CALL_INPUT_BYTES = 2 + 2 * MAX_STEPS;
 // A chat the sysop never leaves is a wait of the sysop's choosing, so every
 // script ends with the host hanging up after a while.
 constexpr double HANG_UP_AFTER_SECONDS = 3600;
+
+// Screens of short lines ("W1" to "W30"): paging counts lines, and every
+// byte of a screen costs the fuzzer a poll, so the lines say no more.
+inline std::string short_lines(const std::string& prefix, int count) {
+    std::string text;
+    for (int line = 1; line <= count; ++line)
+        text += prefix + std::to_string(line) + "\r\n";
+    return text;
+}
 
 inline Node make_call_node(int minutes, int screen_lines) {
     Node node = node_with({}, DoorSys()
                                   .set(19, std::to_string(minutes))
                                   .set(21, std::to_string(screen_lines)));
-    node.file("welcome", numbered_lines("Welcome", 30));
-    node.file("story", "@" + numbered_lines("Story", 10));
+    node.file("welcome", short_lines("W", 30));
+    node.file("story", "@" + short_lines("S", 10));
     node.file("LIST", "story story 9\r\n");
     node.shell = quiet_shell;
     node.real_time_limit_seconds = 10;
     return node;
 }
 
-// One of 60 x 30 nodes, each made once: a thousand calls a second should
-// not build the same DOOR.SYS again each time.
+// One of 60 x 30 nodes, each made once (all_call_nodes makes them all at
+// the start): a thousand calls a second should not build the same DOOR.SYS
+// again each time.
 inline const Node& call_node(uint8_t minutes, uint8_t screen_lines) {
     static std::map<int, Node> made;
     int minutes_left = minutes % 60 + 1, lines = screen_lines % 30;
@@ -82,6 +94,12 @@ inline Script script_of(const uint8_t* data, size_t size) {
         }
     }
     return script;
+}
+
+inline void all_call_nodes() {
+    for (int minutes = 0; minutes < 60; ++minutes)
+        for (int lines = 0; lines < 30; ++lines)
+            call_node(uint8_t(minutes), uint8_t(lines));
 }
 
 // The whole input's call, its script in `script`; null for an input too
