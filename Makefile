@@ -8,7 +8,8 @@
 # tmux (the sysop's terminal in the end-to-end tests) and groff (the man
 # page's check).
 BUILD_PACKAGES := g++ cmake make libncurses-dev
-TEST_PACKAGES := libgtest-dev tmux groff-base
+# The probe's real clients (docs/terminals.md): telnet, plink, C-Kermit, GNU screen.
+TEST_PACKAGES := libgtest-dev tmux groff-base inetutils-telnet putty-tools ckermit screen
 PICTURE_PACKAGES := tmux python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The fuzz programs are built with clang and libFuzzer.
@@ -20,7 +21,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release release-bin bench bench-build install uninstall pictures clean format
+	release release-bin bench bench-build install uninstall pictures clean format lint
 
 all: build/tavmer
 
@@ -128,6 +129,13 @@ demo-remote: build-release/tavmer
 
 format:
 	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
+
+# The formatting and clang-tidy's checks (.clang-tidy), read through the
+# plain build's compile commands; CI runs it before the tests.
+LINT_PACKAGES := clang-format clang-tidy
+lint: build/Makefile
+	@./scripts/ensure-packages --for "the lint" $(LINT_PACKAGES)
+	./scripts/lint build
 
 clean:
 	rm -rf build build-asan build-release build-fuzz

@@ -3,6 +3,8 @@
 # (door/caller_info.h and the fixed_text.h it is built from) is open to
 # every layer.
 cmake_policy(SET CMP0057 NEW)
+# A rule with nothing after its colon keeps its empty field.
+cmake_policy(SET CMP0007 NEW)
 set(shared_headers "door/caller_info.h" "door/fixed_text.h")
 set(failures "")
 foreach(rule IN LISTS RULES)
@@ -12,8 +14,10 @@ foreach(rule IN LISTS RULES)
   set(allowed ${folder})
   if(count GREATER 1)
     list(GET fields 1 used)
-    string(REPLACE "," ";" used "${used}")
-    list(APPEND allowed ${used})
+    if(used)
+      string(REPLACE "," ";" used "${used}")
+      list(APPEND allowed ${used})
+    endif()
   endif()
   file(GLOB files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(file IN LISTS files)

@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
 
     drop_option = command.drop;
     call_log_path = command.log;
-    pc::charset_set(command.charset == "utf8" ? pc::charset::utf8 : pc::charset::cp437);
+    pc::charset_set(command.charset == "utf8"   ? pc::charset::utf8
+                    : command.charset == "auto" ? pc::charset::automatic
+                                                : pc::charset::cp437);
 
     // Before any descriptor of the door's own can take a closed standard
     // error's number, and before the machine's listener announces its port.

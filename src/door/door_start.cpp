@@ -12,6 +12,7 @@
 #include "door/door_config.h"
 #include "door/door_exit.h"
 #include "door/drop_file.h"
+#include "pc/call_event.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
 #include "pc/video.h"
@@ -20,6 +21,7 @@
 #include "sysop/sysop_console.h"
 #include "sysop/video_guard.h"
 #include "term/call_end.h"
+#include "term/charset_probe.h"
 #include "term/output.h"
 
 namespace {
@@ -52,8 +54,10 @@ void door_start() {
     install_guard();
     open_comm_port();
     door_hook_breaks();
+    charset_probe();
     sysop_console_install();
     clear_caller_screen();
     status_bar(0);
     call_log_start();
+    if (!charset_probe_note().empty()) pc::call_event("charset %s", charset_probe_note().c_str());
 }

@@ -11,6 +11,7 @@ bool armed = false;
 bool tick_asked = false;
 bool second_told = false;
 int32_t soonest_second = 0;
+int64_t soonest_ms = -1;
 
 }  // namespace
 
@@ -23,10 +24,15 @@ void idle_wake_at_second(int32_t second) {
     second_told = true;
 }
 
+void idle_wake_at_ms(int64_t ms) {
+    soonest_ms = soonest_ms < 0 ? ms : std::min(soonest_ms, ms);
+}
+
 IdleDeadline idle_deadline_take() {
     IdleDeadline deadline;
     deadline.next_tick = !armed || tick_asked || !second_told;
     deadline.second = soonest_second;
+    deadline.ms = soonest_ms;
     idle_deadline_forget();
     return deadline;
 }
@@ -40,6 +46,7 @@ void idle_deadline_forget() {
     tick_asked = false;
     second_told = false;
     soonest_second = 0;
+    soonest_ms = -1;
 }
 
 }  // namespace pc

@@ -19,10 +19,14 @@ constexpr int64_t IDLE_LONGEST_MS = 10000;
 void idle_wake_next_tick();
 // Something falls due once calendar_time() reads `second`.
 void idle_wake_at_second(int32_t second);
+// Something falls due once monotonic_ms() reads `ms`, sooner than a tick
+// may be (any wait, a prompt's or not, wakes for it).
+void idle_wake_at_ms(int64_t ms);
 
 struct IdleDeadline {
     bool next_tick = true;  // nothing said, or a tick asked for
     int32_t second = 0;     // else the soonest second said
+    int64_t ms = -1;        // the soonest millisecond said, -1 for none
 };
 
 // The wait about to begin is a prompt's: what its watches said holds.

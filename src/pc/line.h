@@ -33,6 +33,9 @@ class Line {
     // client that refused the door's echo): an echo from the door would
     // show it twice.
     virtual bool caller_echoes() { return false; }
+    // The rows of the caller's screen where the line tells them (a telnet
+    // client's window size, a pty's); 0 where it does not.
+    virtual uint16_t caller_rows() { return 0; }
     // Queues one byte for sending.
     virtual void put(uint8_t byte) = 0;
     // Queues bytes for sending, as put would one by one.

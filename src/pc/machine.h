@@ -26,6 +26,13 @@ class Machine {
     virtual std::string time_of_day() = 0;
     // The BIOS tick count since the machine started.
     virtual uint32_t tick_count() = 0;
+    // Milliseconds since the machine started, for waits shorter than a
+    // tick (the rest of a caller's key sequence, the terminal's answer to
+    // the character-set probe). A machine without a finer clock counts
+    // whole ticks.
+    virtual int64_t monotonic_ms() {
+        return int64_t(double(tick_count()) * 1000 / TICKS_PER_SECOND);
+    }
 
     // Nothing to do: wait at most one tick for a key or a caller's byte.
     virtual void idle() = 0;

@@ -28,6 +28,7 @@ void TelnetDecoder::take_command(uint8_t byte, std::vector<uint8_t>& replies) {
         verb_ = byte;
         state_ = state::option;
     } else if (byte == TELNET_SB) {
+        sub_size_ = 0;
         state_ = state::sub;
     } else {
         // A two-byte command: NOP, GA, AYT ...; only AYT wants an answer.
@@ -36,6 +37,22 @@ void TelnetDecoder::take_command(uint8_t byte, std::vector<uint8_t>& replies) {
                            std::end(TELNET_AYT_ANSWER) - 1);
         state_ = state::data;
     }
+}
+
+// One byte of a subnegotiation's body; a body longer than any the door
+// reads is kept only as far as it fits, and then read as nothing.
+void TelnetDecoder::take_sub_byte(uint8_t byte) {
+    if (sub_size_ < TELNET_SUB_MAX) sub_[sub_size_] = byte;
+    if (sub_size_ <= TELNET_SUB_MAX) ++sub_size_;
+}
+
+// IAC SB NAWS width(2) height(2) IAC SE: the height is what paging needs.
+void TelnetDecoder::end_sub() {
+    if (sub_size_ == 5 && sub_[0] == TELNET_OPTION_NAWS) rows_ = uint16_t(sub_[3] << 8 | sub_[4]);
+}
+
+uint16_t TelnetDecoder::caller_rows() const {
+    return options_.client_does(TELNET_OPTION_NAWS) ? rows_ : 0;
 }
 
 bool TelnetDecoder::feed(uint8_t byte, uint8_t& data, std::vector<uint8_t>& replies) {
@@ -61,12 +78,24 @@ bool TelnetDecoder::feed(uint8_t byte, uint8_t& data, std::vector<uint8_t>& repl
             state_ = state::data;
             return false;
         case state::sub:
-            if (byte == TELNET_IAC) state_ = state::sub_command;
+            if (byte == TELNET_IAC)
+                state_ = state::sub_command;
+            else
+                take_sub_byte(byte);
             return false;
         case state::sub_command:
             // IAC SE ends it; IAC IAC is an escaped 255 inside it; anything
             // else is a broken subnegotiation, read on until its end.
-            state_ = byte == TELNET_SE ? state::data : state::sub;
+            if (byte == TELNET_SE) {
+                end_sub();
+                state_ = state::data;
+                return false;
+            }
+            if (byte == TELNET_IAC)
+                take_sub_byte(byte);
+            else
+                sub_size_ = TELNET_SUB_MAX + 1;
+            state_ = state::sub;
             return false;
     }
     return false;

@@ -3,6 +3,7 @@
 // the answers they are due.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,12 @@ constexpr uint8_t TELNET_SE = 240;
 constexpr uint8_t TELNET_OPTION_BINARY = 0;
 constexpr uint8_t TELNET_OPTION_ECHO = 1;
 constexpr uint8_t TELNET_OPTION_SGA = 3;
+// The client tells its window size (RFC 1073).
+constexpr uint8_t TELNET_OPTION_NAWS = 31;
+
+// The longest subnegotiation kept to be read: NAWS has 5 bytes, each of
+// the size's 255s doubled at most.
+constexpr size_t TELNET_SUB_MAX = 16;
 
 // The answer to "are you there": short, and visible on any terminal.
 constexpr char TELNET_AYT_ANSWER[] = "\r\n[Yes]\r\n";
@@ -39,6 +46,9 @@ class TelnetDecoder {
     // What the client must be told back is appended to replies.
     bool feed(uint8_t byte, uint8_t& data, std::vector<uint8_t>& replies);
     const TelnetOptions& options() const { return options_; }
+    // The rows of the caller's window as the client last told them; 0 when
+    // it has not, or has taken the option back.
+    uint16_t caller_rows() const;
 
   private:
     enum class state : uint8_t {
@@ -51,10 +61,15 @@ class TelnetDecoder {
     };
     bool take_data(uint8_t byte, uint8_t& data);
     void take_command(uint8_t byte, std::vector<uint8_t>& replies);
+    void take_sub_byte(uint8_t byte);
+    void end_sub();
 
     state state_ = state::data;
     uint8_t verb_ = 0;  // WILL, WONT, DO or DONT while its option is awaited
     TelnetOptions options_;
+    uint8_t sub_[TELNET_SUB_MAX] = {};
+    size_t sub_size_ = 0;
+    uint16_t rows_ = 0;
 };
 
 }  // namespace pc

@@ -14,7 +14,8 @@ bool door_uses(uint8_t option) {
 }
 
 bool client_may(uint8_t option) {
-    return option == TELNET_OPTION_SGA || option == TELNET_OPTION_BINARY;
+    return option == TELNET_OPTION_SGA || option == TELNET_OPTION_BINARY ||
+           option == TELNET_OPTION_NAWS;
 }
 
 void say(uint8_t verb, uint8_t option, std::vector<uint8_t>& out) {
@@ -33,6 +34,11 @@ void TelnetOptions::open(std::vector<uint8_t>& out) {
             him_[option] = state::want_yes;
             say(TELNET_DO, option, out);
         }
+    }
+    // The caller's window size, so that a page can fit his screen.
+    if (him_[TELNET_OPTION_NAWS] == state::no) {
+        him_[TELNET_OPTION_NAWS] = state::want_yes;
+        say(TELNET_DO, TELNET_OPTION_NAWS, out);
     }
 }
 

@@ -13,7 +13,8 @@ namespace pc {
 class TelnetOptions {
   public:
     // The door's opening requests, appended to out: it echoes, nobody sends
-    // go-aheads, and bytes are 8 bits both ways (screens are CP437).
+    // go-aheads, bytes are 8 bits both ways (screens are CP437), and the
+    // client tells its window size.
     void open(std::vector<uint8_t>& out);
     // The client said verb (WILL, WONT, DO or DONT) option; appends the
     // answer due, if any.

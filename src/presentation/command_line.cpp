@@ -67,8 +67,8 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
 
 void command_line_check(CommandLine& result) {
     if (result.action != command_action::run) return;
-    if (result.charset != "cp437" && result.charset != "utf8")
-        command_line_fail(result, "'--charset=" + result.charset + "' is not cp437 or utf8");
+    if (result.charset != "cp437" && result.charset != "utf8" && result.charset != "auto")
+        command_line_fail(result, "'--charset=" + result.charset + "' is not cp437, utf8 or auto");
     else if (!result.view.empty() && result.view != "local" && result.view != "none")
         command_line_fail(result, "'--view=" + result.view + "' is not local or none");
     else if (result.view == "local" && result.line_choice == "stdio")
@@ -122,7 +122,8 @@ const char* command_line_usage() {
            "  --drop=PATH     the node's drop directory, or its drop file, instead of\n"
            "                  configuration line 1, so one CONFIG serves every node\n"
            "  --charset=SET   the caller's character set: cp437 (default, bytes as\n"
-           "                  they are) or utf8 (screens sent as UTF-8, typing read as it)\n"
+           "                  they are), utf8 (screens sent as UTF-8, typing read as it)\n"
+           "                  or auto (the caller's terminal asked at the start)\n"
            "  --log=FILE      append a line for each event of the call to FILE\n"
            "                  (start, chat, shell, time changes, credit, end)\n"
            "  --view=WHERE    where the sysop's console is: local (this terminal) or\n"

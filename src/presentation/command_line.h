@@ -16,7 +16,7 @@ struct CommandLine {
     bool telnet = false;
     // --drop: the drop directory or file; empty for configuration line 1.
     std::string drop;
-    // --charset: cp437 or utf8.
+    // --charset: cp437, utf8 or auto.
     std::string charset = "cp437";
     // --log: the call log; empty for none.
     std::string log;

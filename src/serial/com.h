@@ -31,6 +31,8 @@ int16_t com_getc();
 int16_t com_rx_empty();
 // 1 when the caller's terminal shows the caller's typing itself.
 int16_t com_caller_echoes();
+// The rows of the caller's screen where the line tells them, else 0.
+int16_t com_caller_rows();
 int16_t com_peek();
 void carrier_check();
 // What the driver does once the carrier is gone: start-up installs the

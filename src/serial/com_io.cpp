@@ -1,5 +1,7 @@
 // Sending and receiving: the carrier is tested before every send and every
 // taking of a byte; sending waits for clear-to-send, but never for ever.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pc/machine.h"
@@ -76,6 +78,12 @@ int16_t com_getc() {
 
 int16_t com_caller_echoes() {
     return com_state.port_open && com_state.line->caller_echoes() ? 1 : 0;
+}
+
+int16_t com_caller_rows() {
+    return com_state.port_open
+               ? int16_t(std::min<uint16_t>(com_state.line->caller_rows(), INT16_MAX))
+               : 0;
 }
 
 int16_t com_rx_empty() {

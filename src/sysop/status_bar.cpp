@@ -18,6 +18,7 @@
 #include "pc/screen.h"
 #include "pc/std_streams.h"
 #include "sysop/video_guard.h"
+#include "term/charset_probe.h"
 #include "term/colors.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -44,9 +45,8 @@ std::string clip_columns(std::string_view text) {
     int columns = 0;
     pc::SequenceScan scan;
     for (char c : text) {
-        if (scan.in_sequence(uint8_t(c))) {
-            out += c;
-        } else if (c == '\n') {
+        // Escape sequences and line ends take no column.
+        if (scan.in_sequence(uint8_t(c)) || c == '\n') {
             out += c;
         } else if (columns < BAR_COLUMNS) {
             out += c;
@@ -97,8 +97,10 @@ void draw_details() {
     std::string masked(caller_info.user_password.size(), '*');
     bar_printf("%s %-29s   Home : %-13s   Bus : %-13s\n", BAR, shown(caller_info.user_city).c_str(),
                shown(caller_info.home_phone).c_str(), shown(caller_info.business_phone).c_str());
-    bar_printf(" Pwrd : %-12s     Subscription : %s       Page : %d", masked.c_str(),
-               shown(caller_info.expiration_date).c_str(), caller_info.screen_lines);
+    // The caller's character set, as --charset gave it or the probe found it.
+    bar_printf(" Pwrd : %-12s   Subscription : %s   Page : %-2d  Chars : %s", masked.c_str(),
+               shown(caller_info.expiration_date).c_str(), caller_info.screen_lines,
+               charset_shown().c_str());
 }
 
 // Reads the time of day into clock_text, hours and minutes.

@@ -14,6 +14,7 @@
 #include "pc/std_streams.h"
 #include "serial/com.h"
 #include "sysop/time_watch.h"
+#include "term/caller_keys.h"
 #include "term/colors.h"
 #include "term/input_watch.h"
 #include "term/keys.h"
@@ -43,10 +44,14 @@ bool local_key_still_waiting() {
     return pc::kbd_status_now(key);
 }
 
+// The caller's colour is on: the caller's last burst was written last.
+bool caller_colour_on = false;
+
 // The sysop types until the keyboard is quiet or an end key comes: one
 // colour change for the whole burst, as long as a local key waits.
 int16_t sysop_burst(int16_t last_key) {
     put_color(ansi_bright_green);
+    caller_colour_on = false;
     while (local_key_still_waiting()) {
         last_key = get_key();
         if (ends_chat(last_key) || last_key == CTRL_K) break;
@@ -58,14 +63,23 @@ int16_t sysop_burst(int16_t last_key) {
 // Set while the caller's own bytes are written: they are echoes.
 bool writing_callers_typing = false;
 
-// The caller's bytes until the ring is empty; Ctrl-X ends at once.
-int16_t caller_burst(int16_t last_key) {
-    put_color(ansi_bright_white);
-    writing_callers_typing = true;
-    while (!com_rx_empty()) {
-        last_key = com_getc();
-        if (last_key == CTRL_X) break;
-        if (last_key > 0) chat_put(uint8_t(last_key));
+// The caller's keys until none is left; Ctrl-X ends at once. A cursor
+// or function key is dropped; a lone Escape is written as any other key
+// and, last in the burst, ends the chat. took says whether any key came.
+int16_t caller_burst(int16_t last_key, bool& took) {
+    for (;;) {
+        int16_t key = caller_key_take();
+        if (key == KEY_NONE) break;
+        if (!took) {
+            if (!caller_colour_on) put_color(ansi_bright_white);
+            caller_colour_on = true;
+            writing_callers_typing = true;
+            took = true;
+        }
+        if (key == KEY_CALLER_SEQUENCE) continue;
+        last_key = key;
+        if (key == CTRL_X) break;
+        chat_put(uint8_t(key));
     }
     writing_callers_typing = false;
     return last_key;
@@ -99,6 +113,7 @@ void sysop_chat() {
     pc::call_event("chat begun");
     uint8_t saved_paging = paging_on;
     greet();
+    caller_colour_on = false;
 
     while (!ends_chat(last_key)) {
         bool quiet = true;
@@ -106,9 +121,11 @@ void sysop_chat() {
             last_key = sysop_burst(last_key);
             quiet = false;
         }
-        if (!caller_info.local_mode && !com_rx_empty()) {
-            last_key = caller_burst(last_key);
-            quiet = false;
+        if (!caller_info.local_mode && caller_key_waiting()) {
+            bool took = false;
+            last_key = caller_burst(last_key, took);
+            // A sequence still arriving is no key yet: the wait is for it.
+            if (took) quiet = false;
         }
         // Quiet on both sides: the bar's clock is kept, and says when it
         // next turns, so the wait sleeps until then or until either side

@@ -8,6 +8,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "serial/com.h"
+#include "term/caller_keys.h"
 #include "term/input_watch.h"
 #include "term/key_bindings.h"
 
@@ -33,16 +34,19 @@ int16_t key_waiting() {
     // A waiting extended key has no ASCII code and reads as nothing, and
     // then the caller's side is not looked at either.
     if (pc::kbd_status(key)) return key.ascii;
-    return com_peek();
+    if (caller_info.local_mode) return com_peek();
+    // A key of the caller's decoded or under way counts as one waiting.
+    return caller_key_waiting() ? ESCAPE : 0;
 }
 
 int16_t get_key() {
     watch_clock();
     watch_time_left();
-    if (!caller_info.local_mode && !com_rx_empty()) {
-        int16_t byte = com_getc();
-        if (byte <= 0) return KEY_NONE;
-        return letter_rule(byte);
+    // The caller's key first; a sequence still arriving lets the sysop's
+    // keys through meanwhile.
+    if (!caller_info.local_mode && caller_key_waiting()) {
+        int16_t key = caller_key_take();
+        if (key != KEY_NONE) return letter_rule(key);
     }
     pc::Key waiting;
     if (!pc::kbd_status(waiting)) return KEY_NONE;

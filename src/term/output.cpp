@@ -7,6 +7,7 @@
 #include "door/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/ascii.h"
+#include "pc/charset_line.h"
 #include "pc/dos_file.h"
 #include "pc/machine.h"
 #include "pc/screen.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr char LINE_END[] = "\r\n";
 constexpr char ERASE_ONE[] = "\b \b";
 constexpr char CLEAR_ANSI[] = "\x1b[2J";
+constexpr char CURSOR_HOME[] = "\x1b[H";
 constexpr int MODE_MONOCHROME = 7;
 constexpr uint8_t MONOCHROME_CURSOR_START = 12;
 constexpr uint8_t MONOCHROME_CURSOR_END = 13;
@@ -120,9 +122,11 @@ void clear_screen() {
 
 void clear_caller_screen() {
     if (!caller_remote()) return;
-    if (caller_info.ansi_enabled)
+    if (caller_info.ansi_enabled) {
         com_puts(CLEAR_ANSI);
-    else
+        // Today's terminals leave the cursor where it was; ANSI.SYS homed it.
+        if (pc::charset_chosen() == pc::charset::utf8) com_puts(CURSOR_HOME);
+    } else
         com_putc(pc::ASCII_FF);
 }
 

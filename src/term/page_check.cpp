@@ -4,6 +4,7 @@
 #include "door/caller_info.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "serial/com.h"
 #include "term/colors.h"
 #include "term/input_watch.h"
 #include "term/keys.h"
@@ -25,6 +26,9 @@ namespace {
 // of their own: the caller would have to answer it to be let go, and a
 // time-out there would come round again without end.
 bool checking_line_end = false;
+
+// The lines of the page being written, fixed as it begins.
+int16_t page_lines = 0;
 
 constexpr char MORE_ANSI[] =
     "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
@@ -84,15 +88,27 @@ void act_on_answer(int16_t key) {
     }
 }
 
+// The lines a page holds: the drop file's page length, unless the line
+// tells a screen no taller than that. Then it is one line less than the
+// screen, so that the prompt fits under the page and no line scrolls off
+// unseen. A new size (the caller resizing) counts from the next page.
+int16_t page_length() {
+    int16_t rows = com_caller_rows();
+    int16_t lines = caller_info.screen_lines;
+    if (rows >= 2 && lines >= rows) return int16_t(rows - 1);
+    return lines;
+}
+
 // One line end: counted, the sysop's keys let through, and at a full page
 // the prompt, unless this check runs inside another.
 void count_line(bool nested) {
+    if (line_count == 0) page_lines = page_length();
     ++line_count;
     pass_sysop_keys();
-    if (line_count < caller_info.screen_lines) return;
+    if (line_count < page_lines) return;
 
     line_count = 0;
-    if (caller_info.screen_lines == 0) continuous_mode = 1;
+    if (page_lines == 0) continuous_mode = 1;
     if (continuous_mode && key_waiting() != 0) {
         int16_t key = get_key();
         if (key == CTRL_K || key == CTRL_X) continuous_mode = 0;
@@ -126,4 +142,5 @@ void paging_reset() {
     redisplay_request = 0;
     line_count = 0;
     checking_line_end = false;
+    page_lines = 0;
 }

@@ -6,6 +6,7 @@
 #include "door/caller_info.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
+#include "term/caller_keys.h"
 #include "term/colors.h"
 #include "term/input_watch.h"
 #include "term/keys.h"
@@ -21,8 +22,10 @@ bool printable(int16_t key) {
     return key >= 32 && key <= 126;
 }
 
+// A cursor or function key of the caller's is a key too, taken whole.
 bool ends_any_key(int16_t key) {
-    return printable(key) || key == KEY_ENTER || key == CTRL_X || key == CTRL_K;
+    return printable(key) || key == KEY_ENTER || key == CTRL_X || key == CTRL_K ||
+           key == KEY_CALLER_SEQUENCE;
 }
 
 // Echoes a typed character: locally through standard output, to the caller

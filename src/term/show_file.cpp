@@ -9,6 +9,7 @@
 #include "pc/dos_file.h"
 #include "pc/keyboard.h"
 #include "serial/com.h"
+#include "term/caller_keys.h"
 #include "term/colors.h"
 #include "term/input_watch.h"
 #include "term/keys.h"
@@ -45,8 +46,8 @@ bool poll_abort() {
         key = read_local_key();
         if (continuous_mode && !abort_key(key)) return false;
     }
-    if (!caller_info.local_mode && !com_rx_empty()) {
-        key = com_getc();
+    if (!caller_info.local_mode && caller_key_waiting()) {
+        key = caller_key_take();
         if (continuous_mode && !abort_key(key)) return false;
     }
     return abort_key(key);

@@ -58,8 +58,9 @@ struct HeadlessCall {
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         caller = pair[0];
-        door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
-                                           std::vector<e2e::ChildFd>{{3, pair[1]}}, nullptr, run_as);
+        door =
+            std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3"},
+                                        std::vector<e2e::ChildFd>{{3, pair[1]}}, nullptr, run_as);
         close(pair[1]);
         ASSERT_TRUE(wait_for([&] { return serving(); })) << door->stderr_text();
     }
@@ -134,7 +135,7 @@ std::string first_answer(const fs::path& path) {
     return answer;
 }
 
-TEST_F(AttachE2e, sysop_attaches_detaches_comes_back_chats_and_ends_the_call) {
+TEST_F(AttachE2e, SysopAttachesDetachesComesBackChatsAndEndsTheCall) {
     HeadlessCall call;
     // Eight minutes left: five more and ten less leave three, a warning;
     // without the five more the time would be up.
@@ -190,7 +191,7 @@ TEST_F(AttachE2e, sysop_attaches_detaches_comes_back_chats_and_ends_the_call) {
 
 // F5 from the attached view runs the shell on the door's side: the
 // attached sysop types into it, sees its output, and comes back.
-TEST_F(AttachE2e, the_attached_sysop_works_in_the_doors_shell) {
+TEST_F(AttachE2e, TheAttachedSysopWorksInTheDoorsShell) {
     HeadlessCall call;
     const char* shell = getenv("SHELL");
     std::string saved = shell ? shell : "";
@@ -218,7 +219,7 @@ TEST_F(AttachE2e, the_attached_sysop_works_in_the_doors_shell) {
 
 // One sysop at a time: the second is told who holds the view and ends
 // with a code of its own.
-TEST_F(AttachE2e, a_second_sysop_is_told_who_holds_the_view) {
+TEST_F(AttachE2e, ASecondSysopIsToldWhoHoldsTheView) {
     HeadlessCall call;
     call.start();
     Pane first(call.attach_command("first"), 80, 25);
@@ -235,7 +236,7 @@ TEST_F(AttachE2e, a_second_sysop_is_told_who_holds_the_view) {
 // Only the door's user may attach: the socket is the user's alone, and a
 // peer of another user id that gets through anyway is refused by its
 // credentials. Run as root, the test opens the socket's mode to try.
-TEST_F(AttachE2e, a_peer_of_another_user_is_refused) {
+TEST_F(AttachE2e, APeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
     HeadlessCall call;
     call.start();
@@ -269,7 +270,7 @@ TEST_F(AttachE2e, a_peer_of_another_user_is_refused) {
 // The other way round: a socket at the path served by another user's
 // process gets none of the sysop's keys; the client (not root) will not
 // attach, and says whose socket it is and how to attach as them.
-TEST_F(AttachE2e, the_client_attaches_only_to_a_door_of_its_own_user) {
+TEST_F(AttachE2e, TheClientAttachesOnlyToADoorOfItsOwnUser) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
     e2e::Node node;
     fs::path drop = fs::path(node.dir()) / "drop";
@@ -309,7 +310,7 @@ TEST_F(AttachE2e, the_client_attaches_only_to_a_door_of_its_own_user) {
 // The sysop as root watches a door of another user; a third user, who
 // cannot even connect to the door's socket, is told whose door it is and
 // the command that attaches as that user.
-TEST_F(AttachE2e, root_attaches_to_a_door_of_another_user_and_others_are_told_whose_it_is) {
+TEST_F(AttachE2e, RootAttachesToADoorOfAnotherUserAndOthersAreToldWhoseItIs) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
     HeadlessCall call;
     hand_node_to(call.node, NOBODY);
@@ -342,7 +343,7 @@ TEST_F(AttachE2e, root_attaches_to_a_door_of_another_user_and_others_are_told_wh
 
 // The socket goes with the door however it ends, and one left by a door
 // that died is replaced by the next.
-TEST_F(AttachE2e, the_socket_goes_with_the_door_and_a_stale_one_is_replaced) {
+TEST_F(AttachE2e, TheSocketGoesWithTheDoorAndAStaleOneIsReplaced) {
     for (int signal_number : {SIGTERM, SIGHUP}) {
         HeadlessCall call;
         // A stale socket: bound, never listened on, its door gone.
@@ -365,7 +366,7 @@ TEST_F(AttachE2e, the_socket_goes_with_the_door_and_a_stale_one_is_replaced) {
 
 // A stopped attached view (Ctrl-Z, SIGSTOP) while a large screen goes
 // out: the caller gets every byte, no slower than with no view attached.
-TEST_F(AttachE2e, a_stopped_view_does_not_slow_the_caller) {
+TEST_F(AttachE2e, AStoppedViewDoesNotSlowTheCaller) {
     std::string big = "{Big screen\r\n";
     for (int i = 0; i < BIG_SCREEN_LINES; ++i)
         // Every cell differs from the row before, so each frame is a big one.

@@ -115,7 +115,7 @@ class ShellE2e : public ::testing::Test {
     std::string bar_top_, bar_bottom_;
 };
 
-TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
+TEST_F(ShellE2e, SysopWorksInTheShellAndTheDoorComesBack) {
     enter_shell();
 
     // The shell sees a pcansi terminal of the text area's size and none of
@@ -170,7 +170,7 @@ TEST_F(ShellE2e, sysop_works_in_the_shell_and_the_door_comes_back) {
 // the command runs there and nothing of it reaches the chat afterwards.
 // What the shell's programs did to the console (the tab stops cleared)
 // is undone for the door.
-TEST_F(ShellE2e, keys_typed_with_f5_go_to_the_shell_and_its_settings_do_not_stay) {
+TEST_F(ShellE2e, KeysTypedWithF5GoToTheShellAndItsSettingsDoNotStay) {
     pane_.send_keys("F10");
     ASSERT_TRUE(wait_for([&] { return contains(text_area(pane_), "Hi, This Is Sam"); }))
         << pane_.text();
@@ -194,7 +194,7 @@ TEST_F(ShellE2e, keys_typed_with_f5_go_to_the_shell_and_its_settings_do_not_stay
 
 // The shell does not read keys through the view, yet the view follows the
 // terminal's size while it runs: both bar rows stay in sight.
-TEST_F(ShellE2e, a_resize_in_the_shell_redraws_the_bar) {
+TEST_F(ShellE2e, AResizeInTheShellRedrawsTheBar) {
     enter_shell();
     pane_.resize(80, 24);
     EXPECT_TRUE(wait_for([&] { return contains(pane_.row(23), "[End]=Keys"); })) << pane_.text();
@@ -209,7 +209,7 @@ TEST_F(ShellE2e, a_resize_in_the_shell_redraws_the_bar) {
 
 // The BBS gives up on the door while the sysop is in the shell: the shell
 // and what runs in it are hung up and the door ends at once.
-TEST_F(ShellE2e, host_hang_up_ends_the_shell_and_the_door) {
+TEST_F(ShellE2e, HostHangUpEndsTheShellAndTheDoor) {
     enter_shell();
     pane_.type_line("sh -c 'echo $$ > job.pid; exec sleep 300'");
     ASSERT_TRUE(wait_for([&] { return node_.has("job.pid") && !node_.read("job.pid").empty(); }));

@@ -13,7 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::caller_line;
 
-const std::string OPENING("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00", 15);
+const std::string OPENING(
+    "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x1F", 18);
 
 class TelnetOnEveryLine : public testing::TestWithParam<caller_line> {};
 
@@ -25,11 +26,13 @@ TEST_P(TelnetOnEveryLine, OpensWithTheOptionsAndAnswersTheClient) {
     ASSERT_TRUE(caller->take_until(e2e::ANY_KEY_PROMPT, got)) << caller->door->stderr_text();
     EXPECT_EQ(got.substr(0, OPENING.size()), OPENING);
 
-    // The client agrees to what the door asked, then asks for what it
-    // does not use: terminal type (24) and window size (31).
-    const std::string agreement("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFD\x00\xFF\xFB\x00", 15);
-    caller->send(agreement + "\xFF\xFD\x18\xFF\xFB\x1F");
-    EXPECT_EQ(e2e::read_for(caller->from_door, 500ms), "\xFF\xFC\x18\xFF\xFE\x1F");
+    // The client agrees to what the door asked (its window size among
+    // them, which wants no answer), then asks for what the door does not
+    // use: terminal type (24).
+    const std::string agreement(
+        "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFD\x00\xFF\xFB\x00\xFF\xFB\x1F", 18);
+    caller->send(agreement + "\xFF\xFD\x18");
+    EXPECT_EQ(e2e::read_for(caller->from_door, 500ms), "\xFF\xFC\x18");
     // Asked again, it is answered again, and nothing follows.
     caller->send("\xFF\xFD\x18");
     EXPECT_EQ(e2e::read_for(caller->from_door, 500ms), "\xFF\xFC\x18");

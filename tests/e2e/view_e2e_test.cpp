@@ -172,7 +172,7 @@ class ViewE2e : public ::testing::Test {
     }
 };
 
-TEST_F(ViewE2e, status_bar_keys_and_screens_reach_the_sysop) {
+TEST_F(ViewE2e, StatusBarKeysAndScreensReachTheSysop) {
     LocalNode node;
     Pane pane(door_then_stty(node), 80, 25);
     ASSERT_TRUE(pane.started());
@@ -212,7 +212,7 @@ TEST_F(ViewE2e, status_bar_keys_and_screens_reach_the_sysop) {
 // reads the terminal as it writes, not only when it waits. The screen is
 // a gigabyte (blanks after its text), which takes the door far longer to
 // write than the test waits for the prompt.
-TEST_F(ViewE2e, a_local_ctrl_k_stops_a_screen_as_it_is_written) {
+TEST_F(ViewE2e, ALocalCtrlKStopsAScreenAsItIsWritten) {
     LocalNode node;
     node.extend("welcome", uintmax_t(1) << 30);
     Pane pane(door_then_stty(node), 80, 25);
@@ -227,7 +227,7 @@ TEST_F(ViewE2e, a_local_ctrl_k_stops_a_screen_as_it_is_written) {
 
 // A user name in the drop file that is an escape sequence to clear the
 // screen is shown on the bar as text; the sysop's screen stays as it was.
-TEST_F(ViewE2e, drop_file_text_is_shown_never_obeyed) {
+TEST_F(ViewE2e, DropFileTextIsShownNeverObeyed) {
     LocalNode node("Lois\x1b[2J\x1b[HLocal");
     Pane pane(door_then_stty(node), 80, 25);
     ASSERT_TRUE(pane.started());
@@ -239,7 +239,7 @@ TEST_F(ViewE2e, drop_file_text_is_shown_never_obeyed) {
     expect_terminal_restored(node);
 }
 
-TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {
+TEST_F(ViewE2e, ASmallTerminalSaysSoUntilItGrows) {
     LocalNode node;
     Pane pane(door_then_stty(node), 60, 20);
     ASSERT_TRUE(pane.started());
@@ -260,7 +260,7 @@ TEST_F(ViewE2e, a_small_terminal_says_so_until_it_grows) {
 
 // 80x24 is what most terminals open with: both bar rows show on every
 // page, under the text rows nearest the cursor.
-TEST_F(ViewE2e, an_80x24_terminal_shows_the_bar_on_every_page) {
+TEST_F(ViewE2e, An80x24TerminalShowsTheBarOnEveryPage) {
     LocalNode node;
     Pane pane(door_then_stty(node), 80, 24);
     ASSERT_TRUE(pane.started());
@@ -290,7 +290,7 @@ TEST_F(ViewE2e, an_80x24_terminal_shows_the_bar_on_every_page) {
 
 // Outside a UTF-8 locale the frames are still frames: curses' line
 // drawing in place of question marks.
-TEST_F(ViewE2e, a_terminal_without_utf8_draws_frames_with_line_drawing) {
+TEST_F(ViewE2e, ATerminalWithoutUtf8DrawsFramesWithLineDrawing) {
     LocalNode node;
     Pane pane(door_then_stty(node, "LC_ALL=C LANG=C"), 80, 25);
     ASSERT_TRUE(pane.started());
@@ -309,7 +309,7 @@ TEST_F(ViewE2e, a_terminal_without_utf8_draws_frames_with_line_drawing) {
 
 // A terminal that cannot place the cursor gets the notice and no view;
 // the door runs on without one.
-TEST_F(ViewE2e, a_dumb_terminal_is_told_and_gets_no_view) {
+TEST_F(ViewE2e, ADumbTerminalIsToldAndGetsNoView) {
     LocalNode node;
     Pane pane(door_then_stty(node, "TERM=dumb LC_ALL=C.UTF-8"), 80, 25);
     ASSERT_TRUE(pane.started());
@@ -325,7 +325,7 @@ TEST_F(ViewE2e, a_dumb_terminal_is_told_and_gets_no_view) {
 
 // A BBS ends a door it gives up on with SIGTERM: the sysop's terminal must
 // still come back cooked.
-TEST_F(ViewE2e, terminal_is_restored_after_sigterm) {
+TEST_F(ViewE2e, TerminalIsRestoredAfterSigterm) {
     LocalNode node;
     Pane pane(door_then_stty(node), 80, 25);
     ASSERT_TRUE(pane.started());

@@ -12,7 +12,7 @@ struct glyph_case {
     char32_t code_point;
 };
 
-TEST(cp437, known_glyphs) {
+TEST(Cp437, KnownGlyphs) {
     const glyph_case cases[] = {
         {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
         {0x18, U'\u2191'}, {0x19, U'\u2193'}, {0x1A, U'\u2192'}, {0x1B, U'\u2190'},
@@ -27,7 +27,7 @@ TEST(cp437, known_glyphs) {
 
 // Every byte but 00h has a glyph of its own, so the way back finds each one,
 // and a blank comes back as 20h rather than the 00h that also shows blank.
-TEST(cp437, every_glyph_leads_back_to_its_byte) {
+TEST(Cp437, EveryGlyphLeadsBackToItsByte) {
     std::set<char32_t> seen;
     for (int b = 1; b < 256; ++b) {
         char32_t code_point = pc::cp437_to_unicode(uint8_t(b));
@@ -38,7 +38,7 @@ TEST(cp437, every_glyph_leads_back_to_its_byte) {
     }
 }
 
-TEST(cp437, code_points_without_a_glyph) {
+TEST(Cp437, CodePointsWithoutAGlyph) {
     uint8_t byte = 0x55;
     for (char32_t code_point : {U'\u20AC', U'\u00E3', U'\u4E2D', U'\0'}) {
         EXPECT_FALSE(pc::cp437_from_unicode(code_point, byte)) << uint32_t(code_point);

@@ -33,11 +33,12 @@ TEST(TelnetCodec, EncodeDoublesIacOnly) {
               (bytes{'A', 0xFF, 0xFF, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, '\r', '\n'}));
 }
 
-TEST(TelnetOptions, OpenAsksForEchoSuppressGoAheadAndBinary) {
+TEST(TelnetOptions, OpenAsksForEchoSuppressGoAheadBinaryAndTheWindowSize) {
     pc::TelnetOptions options;
     bytes sent;
     options.open(sent);
-    EXPECT_EQ(sent, (bytes{255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0}));
+    EXPECT_EQ(sent, (bytes{255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0, 255,
+                           253, 31}));
 }
 
 // What the door answers to what a client says, after its own opening.
@@ -61,7 +62,9 @@ bytes answers_to(const bytes& client, pc::TelnetDecoder& decoder) {
 TEST(TelnetOptions, AnswersByRfc1143) {
     const AnswerCase cases[] = {
         {"DO TTYPE refused", {255, 253, 24}, {255, 252, 24}},
-        {"WILL NAWS refused", {255, 251, 31}, {255, 254, 31}},
+        {"WILL NAWS agreed as asked", {255, 251, 31}, {}},
+        {"WILL NAWS after refusing it is agreed", {255, 252, 31, 255, 251, 31}, {255, 253, 31}},
+        {"WILL TTYPE refused", {255, 251, 24}, {255, 254, 24}},
         {"each request answered once", {255, 253, 24, 255, 253, 24}, {255, 252, 24, 255, 252, 24}},
         {"a refusal confirmed is not answered", {255, 252, 24, 255, 254, 31}, {}},
         {"agreement to the door's requests is not answered",
@@ -144,3 +147,45 @@ TEST(TelnetCodec, DecodeKeepsStateAcrossCalls) {
 }
 
 }  // namespace
+
+// The rows a client tells in its window-size subnegotiation, after the
+// door's opening asked for them.
+TEST(TelnetDecoder, TakesTheRowsOfTheCallersWindow) {
+    struct Case {
+        const char* name;
+        bytes client;
+        uint16_t rows;
+    };
+    const bytes will = {255, 251, 31};
+    auto naws = [](bytes size) {
+        bytes out = {255, 250, 31};
+        out.insert(out.end(), size.begin(), size.end());
+        out.insert(out.end(), {255, 240});
+        return out;
+    };
+    auto then = [](bytes a, const bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"nothing told", {}, 0},
+        {"80x25", then(will, naws({0, 80, 0, 25})), 25},
+        {"a later size wins", then(then(will, naws({0, 80, 0, 25})), naws({0, 132, 0, 50})), 50},
+        {"a 255 doubled inside", then(will, naws({0, 80, 1, 255, 255})), 511},
+        {"a size before the client agreed is kept", then(naws({0, 80, 0, 30}), will), 30},
+        {"a body too short", then(will, naws({0, 80, 25})), 0},
+        {"a body too long", then(will, naws({0, 80, 0, 25, 0})), 0},
+        {"another option's body", then(will, {255, 250, 24, 0, 80, 0, 25, 255, 240}), 0},
+        {"a broken body", then(will, {255, 250, 31, 0, 80, 255, 1, 0, 25, 255, 240}), 0},
+        {"the option taken back", then(then(will, naws({0, 80, 0, 25})), {255, 252, 31}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::TelnetDecoder decoder;
+        bytes opening;
+        decoder.open(opening);
+        bytes data = decoded(decoder, c.client);
+        EXPECT_EQ(decoder.caller_rows(), c.rows);
+        EXPECT_TRUE(data.empty());
+    }
+}

@@ -20,7 +20,7 @@ bool same(const Screen& a, const Screen& b) {
            a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end;
 }
 
-TEST(view_frame, a_full_frame_then_changes_rebuild_the_screen) {
+TEST(ViewFrame, AFullFrameThenChangesRebuildTheScreen) {
     Screen door, view;
     put_text(door, 0, 0, "Welcome \xC9\xCD\xBB", 0x0E);
     put_text(door, 23, 0, " 1 (Local) Lois", 0x70);
@@ -52,7 +52,7 @@ TEST(view_frame, a_full_frame_then_changes_rebuild_the_screen) {
     EXPECT_EQ(view.cursor_col, 8);
 }
 
-TEST(view_frame, malformed_screen_messages_are_refused) {
+TEST(ViewFrame, MalformedScreenMessagesAreRefused) {
     Screen door, view;
     std::string good = pc::frame_screen(view, door, true);
     const std::string cases[] = {
@@ -75,7 +75,7 @@ TEST(view_frame, malformed_screen_messages_are_refused) {
     EXPECT_TRUE(pc::frame_apply(good, view));
 }
 
-TEST(view_frame, keys_ends_and_refusals_round_trip) {
+TEST(ViewFrame, KeysEndsAndRefusalsRoundTrip) {
     pc::Key key;
     ASSERT_TRUE(pc::frame_read_key(pc::frame_key(pc::Key{0, pc::SCAN_F10}), key));
     EXPECT_EQ(key.scan, pc::SCAN_F10);

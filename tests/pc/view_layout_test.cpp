@@ -11,7 +11,7 @@ struct layout_case {
     pc::ViewLayout expected;
 };
 
-TEST(view_layout, terminal_sizes) {
+TEST(ViewLayout, TerminalSizes) {
     const layout_case cases[] = {
         // The PC's own size, and taller or wider: the screen as it is.
         {25, 80, 22, {80, 0, 23, 23, -1}},

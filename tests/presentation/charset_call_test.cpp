@@ -49,8 +49,10 @@ TEST(Utf8Call, WelcomeBoxArrivesAsUtf8AndTheSysopSeesTheSame) {
     EXPECT_NE(utf8.caller.find(call::YELLOW + BOX_UTF8), std::string::npos)
         << scenario_escape(utf8.caller);
     // Everything but the glyphs is byte for byte the CP437 call.
+    // (and the home the door adds after each clear for a terminal of today)
     std::string back = utf8.caller;
-    for (auto [glyph, byte] : {std::pair<std::string, std::string>{"\xe2\x95\x94", "\xc9"},
+    for (auto [glyph, byte] : {std::pair<std::string, std::string>{"\x1b[2J\x1b[H", "\x1b[2J"},
+                               {"\xe2\x95\x94", "\xc9"},
                                {"\xe2\x95\x90", "\xcd"},
                                {"\xe2\x95\x97", "\xbb"},
                                {"\xe2\x96\xa0", "\xfe"}})

@@ -91,7 +91,7 @@ TEST(CommandLine, HelpVersionAndErrors) {
         {{"tavmer", "--line"}, command_action::error, "needs a value"},
         {{"tavmer", "--drop="}, command_action::error, "option '--drop' needs a value"},
         {{"tavmer", "--log"}, command_action::error, "option '--log' needs a value"},
-        {{"tavmer", "--charset=latin1"}, command_action::error, "is not cp437 or utf8"},
+        {{"tavmer", "--charset=latin1"}, command_action::error, "is not cp437, utf8 or auto"},
         {{"tavmer", "--charset=utf8", "--help"}, command_action::help, ""},
         {{"tavmer", "--attach="}, command_action::error, "'--attach' needs a value"},
         {{"tavmer", "--attach"}, command_action::error, "'--attach' needs a value"},

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,8 @@
 #include "sysop/video_guard.h"
 #include "temp_dir.h"
 #include "term/call_end.h"
+#include "term/caller_keys.h"
+#include "term/charset_probe.h"
 #include "term/paging.h"
 
 namespace {
@@ -55,9 +58,14 @@ bool in_process_holds_dir(const Node& node, const std::string& path) {
     return false;
 }
 
-// One directory for every in-process run of this process.
+// One directory for every in-process run of this process: in memory
+// (/dev/shm) where there is one, since a disk's file system may hold a
+// rewritten file's close until its blocks are on the way.
 const TempDir& in_process_dir() {
-    static TempDir dir;
+    static TempDir dir(access("/dev/shm", W_OK | X_OK) == 0 ? std::string("/dev/shm")
+                       : std::getenv("TMPDIR") && *std::getenv("TMPDIR")
+                           ? std::string(std::getenv("TMPDIR"))
+                           : std::string("/tmp"));
     return dir;
 }
 
@@ -154,6 +162,8 @@ void door_state_reset() {
     com_state = ComState{};
     // Output, keys and paging; the sysop's side.
     call_end_install(nullptr);
+    caller_keys_reset();
+    charset_probe_reset();
     paging_reset();
     guard_remove();
     sysop_console_reset();

@@ -72,6 +72,12 @@ struct Node {
     // The caller's terminal echoes the caller's typing itself (a telnet
     // client that refused the door's echo).
     bool caller_echoes = false;
+    // The rows of the caller's screen as the line tells them (0: it does
+    // not), and the rows he resizes to once this many bytes have gone to
+    // him (0 for never).
+    uint16_t caller_rows = 0;
+    uint16_t caller_rows_later = 0;
+    size_t caller_resizes_after = 0;
     // Who the machine says is at the line's far end once it is open
     // (Machine::line_peer); empty for a line without a peer to name.
     std::string peer;

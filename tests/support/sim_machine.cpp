@@ -73,6 +73,10 @@ bool SimLine::caller_echoes() {
     return machine_.caller_echoes();
 }
 
+uint16_t SimLine::caller_rows() {
+    return machine_.caller_rows();
+}
+
 bool SimLine::clear_to_send() {
     return machine_.cts_up();
 }
@@ -95,13 +99,16 @@ SimMachine::SimMachine(const Node& node, const Script& script, std::string resul
       result_path_(std::move(result_path)),
       line_(*this),
       carrier_(node.carrier),
-      cts_(node.clear_to_send) {
+      cts_(node.clear_to_send),
+      caller_rows_(node.caller_rows) {
     record_.steps_total = int(script_.steps.size());
 }
 
 void SimMachine::caller_got(size_t count) {
     if (node_.carrier_drops_after != 0 && count >= node_.carrier_drops_after) carrier_ = false;
     if (node_.cts_held_after != 0 && count >= node_.cts_held_after) cts_ = false;
+    if (node_.caller_resizes_after != 0 && count >= node_.caller_resizes_after)
+        caller_rows_ = node_.caller_rows_later;
 }
 
 void SimMachine::install() {
@@ -137,6 +144,13 @@ void SimMachine::poll() {
 // second the waits said (IDLE_LONGEST_MS on at most). Input given since the last
 // idle (a poll took a step) wakes a host at once; here it keeps the tick.
 int64_t SimMachine::sim_idle_target(const pc::IdleDeadline& deadline) {
+    int64_t target = sim_tick_or_second_target(deadline);
+    // A millisecond said cuts the sleep short (and a past one is the next ms).
+    if (deadline.ms >= 0) target = std::min(target, std::max(deadline.ms, now_ms_ + 1));
+    return target;
+}
+
+int64_t SimMachine::sim_tick_or_second_target(const pc::IdleDeadline& deadline) {
     int64_t to_tick = sim_next_tick_ms(now_ms_);
     bool input_given = input_given_;
     input_given_ = false;

@@ -31,6 +31,7 @@ class SimLine : public pc::Line {
     bool carrier() override;
     bool clear_to_send() override;
     bool caller_echoes() override;
+    uint16_t caller_rows() override;
     void put(uint8_t byte) override;
     void flush() override {}
     void close() override;
@@ -62,6 +63,7 @@ class SimMachine : public pc::Machine {
     int32_t calendar_time() override;
     std::string time_of_day() override;
     uint32_t tick_count() override;
+    int64_t monotonic_ms() override { return now_ms_; }
     void idle() override;
     void poll() override;
     pc::Line* open_line(int port_index) override;
@@ -83,6 +85,7 @@ class SimMachine : public pc::Machine {
     ScenarioResult& record() { return record_; }
     bool carrier_up() const { return carrier_; }
     bool caller_echoes() const { return node_.caller_echoes; }
+    uint16_t caller_rows() const { return caller_rows_; }
     // The line's faults planned by the node, once the caller has this many bytes.
     void caller_got(size_t count);
     bool cts_up() const { return cts_; }
@@ -106,6 +109,7 @@ class SimMachine : public pc::Machine {
     int64_t deadline(const ScriptStep& step) const;
     std::optional<int64_t> next_due() const;
     int64_t sim_idle_target(const pc::IdleDeadline& deadline);
+    int64_t sim_tick_or_second_target(const pc::IdleDeadline& deadline);
     bool input_given_ = false;
     void check_limits();
     void check_hangup();
@@ -121,6 +125,7 @@ class SimMachine : public pc::Machine {
     int64_t now_ms_ = 0;
     bool carrier_;
     bool cts_;
+    uint16_t caller_rows_;
     size_t step_ = 0;
     int64_t step_start_ms_ = 0;
     size_t key_index_ = 0;

@@ -41,7 +41,8 @@ const std::string DETAILS_TOP =
     row80(" Springfield, ST                 Home : 555-123-4567    Bus : 555-765-4321 ");
 
 std::string details_bottom(const std::string& password_field) {
-    return row80(" Pwrd : " + password_field + "     Subscription : 12/31/99       Page : 24");
+    return row80(" Pwrd : " + password_field +
+                 "   Subscription : 12/31/99   Page : 24  Chars : CP437");
 }
 
 // Page 0 has only the clock's colon blinking.

@@ -159,10 +159,14 @@ TEST(TermKeys, AnswerFieldTakesTwoCharacters) {
         {"Backspace after one digit leaves nothing", "1\b\r", "1\b \b", 0},
         {"Enter alone", "\r", "", 0},
         {"Backspace past the field", "123\b\b\b4\r", "12\b \b\b \b4", 4},
-        {"control characters and DEL ignored",
-         "\t1\x7f\x01"
+        {"control characters and a lone Escape ignored",
+         "\t1\x01"
          "2\x1b\r",
          "12", 12},
+        {"DEL erases as Backspace does",
+         "1\x7f"
+         "2\r",
+         "1\b \b2", 2},
         {"Backspace then a new digit", "1\b2\r", "1\b \b2", 2},
     };
     for (const Case& c : cases) {

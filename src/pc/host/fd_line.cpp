@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,13 +112,25 @@ void FdLine::mark_gone() {
     host_wake_signal();
 }
 
+// A telnet client tells its size; a pty has the size its host gave it (a
+// socket, a pipe or a serial port has none).
+uint16_t FdLine::caller_rows() {
+    if (telnet_) return telnet_rows_.load();
+    winsize size = {};
+    if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_row;
+}
+
 void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver) {
     std::vector<uint8_t> answers;
     for (size_t i = 0; i < count; ++i) {
         uint8_t data = bytes[i];
         if (!telnet_ || decoder_.feed(bytes[i], data, answers)) receiver(data);
     }
-    if (telnet_) caller_echoes_.store(decoder_.options().door_refused(TELNET_OPTION_ECHO));
+    if (telnet_) {
+        caller_echoes_.store(decoder_.options().door_refused(TELNET_OPTION_ECHO));
+        telnet_rows_.store(decoder_.caller_rows());
+    }
     if (!answers.empty()) {
         std::lock_guard<std::mutex> hold(answers_mutex_);
         if (answers_.size() + answers.size() <= LINE_ANSWERS_MAX)

@@ -52,6 +52,7 @@ class FdLine : public pc::Line {
     bool carrier() final { return dcd_ && sendable(); }
     bool clear_to_send() override;
     bool caller_echoes() override { return caller_echoes_.load(); }
+    uint16_t caller_rows() override;
     void put(uint8_t byte) override;
     void put_run(const uint8_t* bytes, size_t count) final;
     pc::line_send send(uint8_t byte) final;
@@ -102,6 +103,8 @@ class FdLine : public pc::Line {
     // The client refused the door's echo: the receive thread's to set.
     std::atomic<bool> caller_echoes_{false};
     std::atomic<bool> send_stuck_{false};
+    // The rows a telnet client last told: the receive thread's to set.
+    std::atomic<uint16_t> telnet_rows_{0};
     std::mutex answers_mutex_;
     std::vector<uint8_t> answers_;  // telnet answers from the receive side
 

@@ -171,6 +171,10 @@ uint32_t HostMachine::tick_count() {
     return uint32_t(ticks_at(nanoseconds_since_start()));
 }
 
+int64_t HostMachine::monotonic_ms() {
+    return int64_t(nanoseconds_since_start() / 1000000);
+}
+
 void HostMachine::set_hangup_hook(void (*hook)()) {
     hangup_hook_ = hook;
 }
@@ -225,8 +229,17 @@ void HostMachine::idle() {
 }
 
 // Until the next tick, or when the waits said a second of the calendar
-// is the soonest thing due, until just past it (IDLE_LONGEST_MS later at most).
+// is the soonest thing due, until just past it (IDLE_LONGEST_MS later at
+// most); a millisecond said that comes sooner cuts either short.
 uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const {
+    uint64_t wait = idle_wait_tick_or_second_ns(now, deadline);
+    if (deadline.ms < 0) return wait;
+    uint64_t at = uint64_t(deadline.ms) * 1000000;
+    return at <= now ? 0 : std::min(wait, at - now);
+}
+
+uint64_t HostMachine::idle_wait_tick_or_second_ns(uint64_t now,
+                                                  const IdleDeadline& deadline) const {
     uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
     if (deadline.next_tick) return to_tick;
     timespec real = {};

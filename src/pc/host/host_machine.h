@@ -23,6 +23,7 @@ class HostMachine : public pc::Machine {
     int32_t calendar_time() override;
     std::string time_of_day() override;
     uint32_t tick_count() override;
+    int64_t monotonic_ms() override;
     void idle() override;
     void poll() override;
     void poll_keys() override;
@@ -53,6 +54,7 @@ class HostMachine : public pc::Machine {
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
     uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
+    uint64_t idle_wait_tick_or_second_ns(uint64_t now, const IdleDeadline& deadline) const;
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 

@@ -39,8 +39,6 @@
 #include "pc/screen.h"
 #include "pc/video.h"
 
-extern char** environ;
-
 namespace pc::host {
 
 namespace {

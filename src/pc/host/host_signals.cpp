@@ -31,7 +31,7 @@ constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, 
                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSTKFLT};
 // A crash from a stack overflow still needs a stack to give the terminal
 // back on.
-constexpr size_t CRASH_STACK_SIZE = 64 * 1024;
+constexpr size_t CRASH_STACK_SIZE = size_t(64) * 1024;
 alignas(16) char crash_stack[CRASH_STACK_SIZE];
 
 // Ctrl-C typed at the sysop's own terminal (the kernel sends that SIGINT)

@@ -156,13 +156,12 @@ short view_pair(short fg, short bg) {
     short& pair = view_pair_of[fg][bg];
     if (pair >= 0) return pair;
     // Pair 0 is grey on black already; the rest are made as they are met.
-    if (fg == COLOR_WHITE && bg == COLOR_BLACK) {
-        pair = 0;
-    } else if (view_next_pair < COLOR_PAIRS && init_pair(view_next_pair, fg, bg) == OK) {
+    // A terminal with no pair left shows the rest in the plain colours.
+    bool plain = fg == COLOR_WHITE && bg == COLOR_BLACK;
+    if (!plain && view_next_pair < COLOR_PAIRS && init_pair(view_next_pair, fg, bg) == OK)
         pair = view_next_pair++;
-    } else {
-        pair = 0;  // the terminal has no pair left: show it in the plain colours
-    }
+    else
+        pair = 0;
     return pair;
 }
 
@@ -334,7 +333,9 @@ void view_draw_hint() {
 bool view_can_address_cursor() {
     char name[] = "cup";
     const char* cup = tigetstr(name);
-    return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+    // tigetstr's own mark for "not a string capability" is (char*)-1.
+    return cup != nullptr &&
+           cup != reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ bool line_choice_listen(std::string_view text, LineChoice& choice) {
 
 }  // namespace
 
-bool line_choice_parse(const std::string& text, bool telnet, LineChoice& choice, std::string& error) {
+bool line_choice_parse(const std::string& text, bool telnet, LineChoice& choice,
+                       std::string& error) {
     choice = LineChoice{};
     std::string_view value = text;
     unsigned long number = 0;

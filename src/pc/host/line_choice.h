@@ -25,6 +25,7 @@ struct LineChoice {
 
 // Reads a --line value (empty: the serial port) and the --telnet flag;
 // false with a one-line reason when they make no line.
-bool line_choice_parse(const std::string& text, bool telnet, LineChoice& choice, std::string& error);
+bool line_choice_parse(const std::string& text, bool telnet, LineChoice& choice,
+                       std::string& error);
 
 }  // namespace pc::host
