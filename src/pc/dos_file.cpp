@@ -131,7 +131,8 @@ int dos_open_target(int dir, const std::string& target, int flags, mode_t mode, 
     size_t slash = target.rfind('/');
     if (slash == std::string::npos) return dos_open_in(dir, target, flags, mode, depth);
     std::string name = target.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return ::openat(dir, target.c_str(), flags, mode);
+    if (name.empty() || name == "." || name == "..")
+        return ::openat(dir, target.c_str(), flags, mode);
     std::string parent = slash == 0 ? "/" : target.substr(0, slash);
     DosDir next;
     next.fd = ::openat(dir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -201,7 +202,9 @@ int dos_open(const std::string& path, int flags, mode_t mode) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // A path that ends in a directory is no link's name.
     if (name.empty() || name == "." || name == "..") return ::open(path.c_str(), flags, mode);
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string parent = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
     DosDir dir;
     dir.fd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd < 0) return -1;
@@ -252,7 +255,7 @@ int dos_file_missing(std::string_view path) {
         return 0;
     }
     return (errno == EACCES || errno == EPERM || errno == EISDIR || errno == DOS_LINK_REFUSED) ? 0
-                                                                                              : 1;
+                                                                                               : 1;
 }
 
 }  // namespace pc

@@ -47,9 +47,9 @@ class AttachedShell : public ::testing::Test {
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
         caller = pair[0];
-        door = std::make_unique<e2e::Door>(node, std::vector<std::string>{"--line=fd:3",
-                                                                          "--log=calls.log"},
-                                           std::vector<e2e::ChildFd>{{3, pair[1]}});
+        door = std::make_unique<e2e::Door>(
+            node, std::vector<std::string>{"--line=fd:3", "--log=calls.log"},
+            std::vector<e2e::ChildFd>{{3, pair[1]}});
         close(pair[1]);
         if (saved.empty())
             unsetenv("SHELL");
@@ -58,8 +58,10 @@ class AttachedShell : public ::testing::Test {
         ASSERT_TRUE(wait_for([&] { return fs::exists(path("drop/tavmer.sock")); }));
         ASSERT_TRUE(caller_sees(e2e::ANY_KEY_PROMPT));
         view = std::make_unique<e2e::TmuxPane>(
-            "cd " + quoted(node.dir()) + " && LC_ALL=C.UTF-8 sh -c 'echo $$ > view.pid; exec \"$0\" "
-            "--attach=drop' " + quoted(TAVMER_BINARY) + "; echo $? > view.code; sleep 600",
+            "cd " + quoted(node.dir()) +
+                " && LC_ALL=C.UTF-8 sh -c 'echo $$ > view.pid; exec \"$0\" "
+                "--attach=drop' " +
+                quoted(TAVMER_BINARY) + "; echo $? > view.code; sleep 600",
             80, 25);
         ASSERT_TRUE(view->started());
         ASSERT_TRUE(wait_for([&] { return contains(view->text(), "Welcome to the line test"); }))
@@ -95,7 +97,7 @@ class AttachedShell : public ::testing::Test {
 // The caller hangs up, then the sysop's connection is lost: the node was
 // held until someone attached again. Now the shell is hung up and the door
 // finds the caller gone.
-TEST_F(AttachedShell, the_sysop_lost_while_the_caller_is_gone_ends_the_shell_and_the_call) {
+TEST_F(AttachedShell, TheSysopLostWhileTheCallerIsGoneEndsTheShellAndTheCall) {
     pid_t job = shell_with_a_job();
     ASSERT_GT(job, 0);
     close(caller);
@@ -114,7 +116,7 @@ TEST_F(AttachedShell, the_sysop_lost_while_the_caller_is_gone_ends_the_shell_and
 
 // Ctrl-] in the shell detaches the sysop, and so hangs the shell up: the
 // caller, still there, is greeted and the call goes on.
-TEST_F(AttachedShell, detaching_in_the_shell_hangs_it_up_and_the_call_goes_on) {
+TEST_F(AttachedShell, DetachingInTheShellHangsItUpAndTheCallGoesOn) {
     pid_t job = shell_with_a_job();
     ASSERT_GT(job, 0);
     view->send_keys("C-]");
@@ -124,7 +126,8 @@ TEST_F(AttachedShell, detaching_in_the_shell_hangs_it_up_and_the_call_goes_on) {
     EXPECT_TRUE(wait_for([&] { return !process_alive(job); }, 5s))
         << "the job in the shell outlived the sysop";
     // The prompt the shell interrupted ends as Enter: the list's screen comes.
-    EXPECT_TRUE(caller_sees(e2e::SCREEN_ONE_START)) << got.substr(got.size() > 400 ? got.size() - 400 : 0);
+    EXPECT_TRUE(caller_sees(e2e::SCREEN_ONE_START))
+        << got.substr(got.size() > 400 ? got.size() - 400 : 0);
     EXPECT_TRUE(contains(read("calls.log"), "shell hung up: the attached sysop went away"))
         << read("calls.log");
 }

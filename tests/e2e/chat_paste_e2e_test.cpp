@@ -91,7 +91,7 @@ class ChatPaste : public ::testing::Test {
     }
 };
 
-TEST_F(ChatPaste, the_local_sysops_paste_is_one_burst) {
+TEST_F(ChatPaste, TheLocalSysopsPasteIsOneBurst) {
     e2e::Node node;
     ansi_caller(node);
     uint16_t port = free_port();
@@ -112,7 +112,7 @@ TEST_F(ChatPaste, the_local_sysops_paste_is_one_burst) {
     close(caller);
 }
 
-TEST_F(ChatPaste, the_attached_sysops_paste_is_one_burst) {
+TEST_F(ChatPaste, TheAttachedSysopsPasteIsOneBurst) {
     e2e::Node node;
     ansi_caller(node);
     int pair[2];

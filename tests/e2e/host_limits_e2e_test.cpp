@@ -78,13 +78,14 @@ struct FileSizeLimit {
 // ulimit -f below the size of the log that the nodes share: the door used
 // to die of SIGXFSZ at its first line, before the welcome. Now the log's
 // writes fail with EFBIG, which is one warning, and the call goes on.
-TEST(HostLimits, a_file_size_limit_below_the_shared_log_is_one_warning) {
+TEST(HostLimits, AFileSizeLimitBelowTheSharedLogIsOneWarning) {
     e2e::Node node;
     node.write("calls.log", std::string(SHARED_LOG_SIZE, '.'));
     std::unique_ptr<Call> call;
     {
         FileSizeLimit limit(SIZE_LIMIT);
-        call = std::make_unique<Call>(node, std::vector<std::string>{"--line=fd:3", "--log=calls.log"});
+        call = std::make_unique<Call>(node,
+                                      std::vector<std::string>{"--line=fd:3", "--log=calls.log"});
     }
     ASSERT_GE(call->caller, 0);
     EXPECT_EQ(call->to_the_end(), 0) << call->got.size() << " bytes\n" << call->door->stderr_text();
@@ -100,7 +101,7 @@ TEST(HostLimits, a_file_size_limit_below_the_shared_log_is_one_warning) {
 
 // A log on a full disk (a small tmpfs of the test's, filled): its lines
 // were lost without a word; now the first loss is told, once.
-TEST(HostLimits, a_log_on_a_full_disk_is_one_warning) {
+TEST(HostLimits, ALogOnAFullDiskIsOneWarning) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
     e2e::Node node;
     std::string disk = node.dir() + "/disk";
@@ -136,7 +137,7 @@ TEST(HostLimits, a_log_on_a_full_disk_is_one_warning) {
 
 // Every signal that ends the door leaves "end: killed by signal N" in the
 // log, as one line like the others, and the door dies of that signal.
-TEST(HostLimits, every_ending_signal_is_logged_and_then_the_door_dies_of_it) {
+TEST(HostLimits, EveryEndingSignalIsLoggedAndThenTheDoorDiesOfIt) {
     rlimit no_core = {0, 0};
     rlimit saved_core = {};
     getrlimit(RLIMIT_CORE, &saved_core);
@@ -153,8 +154,9 @@ TEST(HostLimits, every_ending_signal_is_logged_and_then_the_door_dies_of_it) {
         EXPECT_EQ(call.door->end_signal(), number) << call.door->stderr_text();
         std::string log = e2e::read_file(node.dir() + "/calls.log");
         std::smatch found;
-        std::regex last_line(R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) node 0 pid (\d+): end: killed by signal )" +
-                             std::to_string(number) + "\n$");
+        std::regex last_line(
+            R"((\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) node 0 pid (\d+): end: killed by signal )" +
+            std::to_string(number) + "\n$");
         ASSERT_TRUE(std::regex_search(log, found, last_line)) << log;
         EXPECT_EQ(e2e::count_of(log, " end: "), 1) << log;
         // The time is the local time of the signal, as the other lines have it.

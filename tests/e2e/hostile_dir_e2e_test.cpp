@@ -50,7 +50,8 @@ class HostileDir : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!user.missing().empty()) GTEST_SKIP() << user.missing();
-        node.write("TAVMER.CNF", "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n1\r\n");
+        node.write("TAVMER.CNF",
+                   "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n1\r\n");
         node.write("LIST", "9\r\n");
         ASSERT_EQ(chmod(node.dir().c_str(), 0755), 0);
         ASSERT_EQ(chown(drop().c_str(), 0, user.gid()), 0);
@@ -95,7 +96,7 @@ class HostileDir : public ::testing::Test {
     int code = -2;
 };
 
-TEST_F(HostileDir, another_users_link_as_the_credit_record_is_not_followed) {
+TEST_F(HostileDir, AnotherUsersLinkAsTheCreditRecordIsNotFollowed) {
     root_only("secret", record_reading_oo());
     ASSERT_TRUE(user.symlink("../secret", drop() + "/QELDOS.DAT"));
     call({"--line=fd:3", "--log=call.log"});
@@ -105,8 +106,10 @@ TEST_F(HostileDir, another_users_link_as_the_credit_record_is_not_followed) {
     EXPECT_EQ(got.find("Your Time Credit Was"), std::string::npos) << got;
     EXPECT_EQ(e2e::read_file(path("secret")), record_reading_oo());
     std::string log = e2e::read_file(path("call.log"));
-    EXPECT_NE(log.find("cannot read the credit record " + drop() + "/QELDOS.DAT: a symbolic link "
-                       "of " + user.name()),
+    EXPECT_NE(log.find("cannot read the credit record " + drop() +
+                       "/QELDOS.DAT: a symbolic link "
+                       "of " +
+                       user.name()),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("neither the door's user root (uid 0) nor the directory's owner root (uid "
@@ -116,7 +119,7 @@ TEST_F(HostileDir, another_users_link_as_the_credit_record_is_not_followed) {
     EXPECT_NE(log.find("credit not written: QELDOS.DAT cannot be read"), std::string::npos) << log;
 }
 
-TEST_F(HostileDir, the_sysops_own_link_as_the_credit_record_is_followed) {
+TEST_F(HostileDir, TheSysopsOwnLinkAsTheCreditRecordIsFollowed) {
     node.write("credits/QELDOS.DAT", std::string(RECORD_SIZE, '\0'));
     ASSERT_EQ(symlink("../credits/QELDOS.DAT", (drop() + "/QELDOS.DAT").c_str()), 0);
     call({"--line=fd:3"});
@@ -129,7 +132,7 @@ TEST_F(HostileDir, the_sysops_own_link_as_the_credit_record_is_followed) {
 
 // The sysop's link to a name the other user has made a link: the second
 // is judged on its own, in its own directory, and not followed.
-TEST_F(HostileDir, a_link_to_another_users_link_is_not_followed) {
+TEST_F(HostileDir, ALinkToAnotherUsersLinkIsNotFollowed) {
     root_only("secret", record_reading_oo());
     ASSERT_TRUE(user.symlink("../secret", drop() + "/credit"));
     ASSERT_EQ(symlink("credit", (drop() + "/QELDOS.DAT").c_str()), 0);
@@ -144,7 +147,7 @@ TEST_F(HostileDir, a_link_to_another_users_link_is_not_followed) {
 
 // The door run as the other user follows that user's own link, in a
 // directory of root's.
-TEST_F(HostileDir, the_doors_own_users_link_is_followed) {
+TEST_F(HostileDir, TheDoorsOwnUsersLinkIsFollowed) {
     node.write("credits/QELDOS.DAT", std::string(RECORD_SIZE, '\0'));
     ASSERT_EQ(chown(path("credits/QELDOS.DAT").c_str(), user.uid(), user.gid()), 0);
     for (const char* name : {"drop/DOOR.SYS", "TAVMER.CNF", "LIST", "welcome"})
@@ -158,7 +161,7 @@ TEST_F(HostileDir, the_doors_own_users_link_is_followed) {
         << got << door->stderr_text();
 }
 
-TEST_F(HostileDir, another_users_link_as_door_sys_is_not_read) {
+TEST_F(HostileDir, AnotherUsersLinkAsDoorSysIsNotRead) {
     root_only("secret", e2e::read_file(drop() + "/DOOR.SYS"));
     fs::remove(drop() + "/DOOR.SYS");
     ASSERT_TRUE(user.symlink("../secret", drop() + "/DOOR.SYS"));
@@ -173,9 +176,11 @@ TEST_F(HostileDir, another_users_link_as_door_sys_is_not_read) {
     EXPECT_NE(door->stderr_text().find("not followed"), std::string::npos) << door->stderr_text();
 }
 
-TEST_F(HostileDir, another_users_link_as_door32_sys_is_not_read) {
+TEST_F(HostileDir, AnotherUsersLinkAsDoor32SysIsNotRead) {
     fs::remove(drop() + "/DOOR.SYS");
-    root_only("secret", "0\r\n0\r\n38400\r\nHost BBS\r\n5\r\nSecret Caller\r\nalias\r\n20\r\n50\r\n1\r\n1\r\n");
+    root_only(
+        "secret",
+        "0\r\n0\r\n38400\r\nHost BBS\r\n5\r\nSecret Caller\r\nalias\r\n20\r\n50\r\n1\r\n1\r\n");
     ASSERT_TRUE(user.symlink("../secret", drop() + "/DOOR32.SYS"));
     call({"--line=fd:3", "--log=call.log"});
     EXPECT_EQ(door->wait_exit(DOOR_WAIT), 1);
@@ -189,7 +194,7 @@ TEST_F(HostileDir, another_users_link_as_door32_sys_is_not_read) {
 
 // The log is opened by the same rule: another user's link there is a log
 // that cannot be opened, and the call goes on.
-TEST_F(HostileDir, another_users_link_as_the_call_log_is_not_written) {
+TEST_F(HostileDir, AnotherUsersLinkAsTheCallLogIsNotWritten) {
     root_only("secret", "root's own text\n");
     ASSERT_TRUE(user.symlink("../secret", drop() + "/calls.log"));
     call({"--line=fd:3", "--log=drop/calls.log"});
@@ -208,7 +213,7 @@ TEST_F(HostileDir, another_users_link_as_the_call_log_is_not_written) {
 // The socket swapped for a link to a root-owned 0644 file the moment it is
 // bound (a preloaded bind does it, as the other user could in that
 // window): the door sets no mode through the name, so the file keeps its own.
-TEST_F(HostileDir, the_attach_socket_mode_is_never_set_through_a_swapped_name) {
+TEST_F(HostileDir, TheAttachSocketModeIsNeverSetThroughASwappedName) {
     node.write("target", "root's file\n");
     ASSERT_EQ(chmod(path("target").c_str(), 0644), 0);
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
@@ -229,9 +234,10 @@ TEST_F(HostileDir, the_attach_socket_mode_is_never_set_through_a_swapped_name) {
 }
 
 // Without the swap the socket is 0600 all the same: the umask at bind made it.
-TEST_F(HostileDir, the_attach_socket_is_private_from_the_umask_alone) {
+TEST_F(HostileDir, TheAttachSocketIsPrivateFromTheUmaskAlone) {
     call({"--line=fd:3"});
-    ASSERT_TRUE(e2e::read_until(caller, got, e2e::ANY_KEY_PROMPT, DOOR_WAIT)) << door->stderr_text();
+    ASSERT_TRUE(e2e::read_until(caller, got, e2e::ANY_KEY_PROMPT, DOOR_WAIT))
+        << door->stderr_text();
     EXPECT_EQ(mode_of(drop() + "/tavmer.sock"), 0600u);
     e2e::write_all(caller, "\r");
     e2e::read_until(caller, got, "Returning to Line Test BBS.", DOOR_WAIT);

@@ -38,9 +38,10 @@ OtherUser::OtherUser() : name_("tavmer-e2e-" + std::to_string(long(getpid()))) {
         missing_ = "useradd is not installed";
         return;
     }
-    std::string command = "/usr/sbin/useradd --system --user-group --no-create-home --shell "
-                          "/usr/sbin/nologin " +
-                          name_ + " 2>/dev/null";
+    std::string command =
+        "/usr/sbin/useradd --system --user-group --no-create-home --shell "
+        "/usr/sbin/nologin " +
+        name_ + " 2>/dev/null";
     passwd* entry = nullptr;
     if (!run_retrying(command) || (entry = getpwnam(name_.c_str())) == nullptr) {
         missing_ = "useradd could not make the user " + name_;
@@ -58,7 +59,8 @@ bool OtherUser::symlink(const std::string& target, const std::string& link) cons
     pid_t child = fork();
     if (child == 0) {
         bool made = setgroups(0, nullptr) == 0 && setresgid(gid_, gid_, gid_) == 0 &&
-                    setresuid(uid_, uid_, uid_) == 0 && ::symlink(target.c_str(), link.c_str()) == 0;
+                    setresuid(uid_, uid_, uid_) == 0 &&
+                    ::symlink(target.c_str(), link.c_str()) == 0;
         _exit(made ? 0 : 1);
     }
     int status = 0;

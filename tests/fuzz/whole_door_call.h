@@ -38,9 +38,8 @@ inline std::string short_lines(const std::string& prefix, int count) {
 }
 
 inline Node make_call_node(int minutes, int screen_lines) {
-    Node node = node_with({}, DoorSys()
-                                  .set(19, std::to_string(minutes))
-                                  .set(21, std::to_string(screen_lines)));
+    Node node = node_with(
+        {}, DoorSys().set(19, std::to_string(minutes)).set(21, std::to_string(screen_lines)));
     node.file("welcome", short_lines("W", 30));
     node.file("story", "@" + short_lines("S", 10));
     node.file("LIST", "story story 9\r\n");

@@ -45,8 +45,8 @@ void expect_same_call(const ScenarioResult& forked, const ScenarioResult& here,
 }
 
 std::vector<fs::path> corpus() {
-    fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" /
-                   "fuzz_whole_door";
+    fs::path dir =
+        fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "fuzz_whole_door";
     std::vector<fs::path> inputs;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir))
         inputs.push_back(entry.path());
@@ -103,7 +103,10 @@ std::vector<Ending> endings() {
     Node no_list = node;
     no_list.files.erase("LIST");
     Script to_the_list;
-    to_the_list.expect_caller("MORE").caller_sends("Y").expect_caller("To Continue").caller_sends("x");
+    to_the_list.expect_caller("MORE")
+        .caller_sends("Y")
+        .expect_caller("To Continue")
+        .caller_sends("x");
     all.push_back({"no list file", no_list, to_the_list});
     return all;
 }
@@ -116,8 +119,8 @@ TEST(InProcess, GivesTheForkedCallForEveryInputOfTheWholeDoorCorpus) {
     for (const fs::path& input : inputs) {
         std::string bytes = bytes_of(input);
         Script script;
-        const Node* node =
-            whole_door::call_of(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), script);
+        const Node* node = whole_door::call_of(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                               bytes.size(), script);
         if (node == nullptr) continue;
         ScenarioResult forked = run_door(*node, script);
         ScenarioResult here = run_door_in_process(*node, script);

@@ -36,7 +36,7 @@ std::string crash_line(long seconds, int signal_number) {
 TEST(LogFile, CrashLineReadsAsStrftimeWouldWriteIt) {
     const std::string head = "node 3 pid 4242: ";
     // Leap days, centuries, the 2038 boundary, and offsets either way.
-    const long moments[] = {0L,         951782400L,  951868799L,  978307199L, 1709164800L,
+    const long moments[] = {0L,          951782400L,  951868799L,  978307199L,  1709164800L,
                             1798020000L, 2147483647L, 2147483648L, 4107542400L, 4102444799L};
     const long offsets[] = {0L, 3600L, -18000L, 19800L, 50400L, -43200L};
     for (long offset : offsets) {

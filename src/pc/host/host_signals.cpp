@@ -26,9 +26,9 @@ constexpr int HANGUP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
 // limit a host may set, signals nobody expected (the real-time ones too).
 // SIGXFSZ is not among them: a file at the host's size limit is a write
 // that fails with EFBIG, which the log and the credit record take as such.
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT,
-                                 SIGXCPU, SIGSYS,  SIGTRAP,   SIGALRM, SIGUSR1, SIGUSR2,
-                                 SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSTKFLT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGQUIT,
+                                 SIGXCPU,   SIGSYS,  SIGTRAP, SIGALRM, SIGUSR1,  SIGUSR2,
+                                 SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 // A crash from a stack overflow still needs a stack to give the terminal
 // back on.
 constexpr size_t CRASH_STACK_SIZE = size_t(64) * 1024;
