@@ -20,8 +20,9 @@ BUILD_TYPE ?= Debug
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-test test test-plain test-asan fuzz fuzz-test fuzz-long demo demo-remote \
-	release release-bin bench bench-build install uninstall pictures clean format lint
+.PHONY: all deps deps-test test test-plain test-asan test-hosts fuzz fuzz-test fuzz-long demo \
+	demo-remote release release-bin bench bench-build install uninstall deb deb-test pictures clean \
+	format lint
 
 all: build/tavmer
 
@@ -98,6 +99,25 @@ test-asan: build-asan/Makefile
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
+# The door under the real hosts (tests/hosts/run): Magicka and ENiGMA built
+# from their archives in ../shared/hosts (TAVMER_HOSTS_SRC) and kept in
+# TAVMER_HOSTS_CACHE, openbsd-inetd, systemd-socket-activate and agetty,
+# a telnet caller in tmux. The door is installed as `make install
+# PREFIX=...` installs it, from a build of its own, into a stage whose
+# PREFIX the samples then name. HOSTS picks some (default: all).
+HOSTS_PACKAGES := inetutils-telnet tmux luit socat openbsd-inetd systemd util-linux iproute2 python3 \
+	build-essential libssh-dev libssl-dev libsqlite3-dev libvips-dev
+HOSTS_DIR := build-hosts
+HOSTS ?=
+test-hosts: deps
+	@./scripts/ensure-packages --for "the host tests" $(HOSTS_PACKAGES)
+	@command -v npm >/dev/null || ./scripts/ensure-packages --for "ENiGMA" nodejs npm
+	cmake -S . -B $(HOSTS_DIR)/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(HOSTS_DIR)/release -j $(JOBS) --target tavmer
+	rm -rf $(HOSTS_DIR)/stage
+	cmake --install $(HOSTS_DIR)/release --prefix "$(CURDIR)/$(HOSTS_DIR)/stage"
+	./tests/hosts/run $(HOSTS_DIR)/stage $(HOSTS_DIR)/work $(HOSTS)
+
 # The optimised door alone; installing needs no test package. What was
 # installed is listed in build-release/install_manifest.txt (and the
 # DESTDIR it went under in build-release/install_destdir), which uninstall
@@ -111,6 +131,21 @@ uninstall:
 	dest="$(DESTDIR)"; [ -n "$$dest" ] || dest=$$(cat build-release/install_destdir 2>/dev/null); \
 	DESTDIR="$$dest" cmake -DMANIFEST=build-release/install_manifest.txt -P scripts/uninstall.cmake
 	@rm -f build-release/install_destdir
+
+# The Debian package of what `make install PREFIX=/usr` installs, made
+# by CPack from the optimised build: build-release/tavmer_VERSION_ARCH.deb.
+# dpkg-dev works out its dependencies; deb-test installs it into a root of
+# its own with dpkg, runs it and removes it again (scripts/check_deb).
+DEB_PACKAGES := dpkg-dev
+DEB_TEST_PACKAGES := lintian
+deb: build-release/Makefile
+	@./scripts/ensure-packages --for "the Debian package" $(DEB_PACKAGES)
+	cmake --build build-release -j $(JOBS) --target tavmer
+	cd build-release && cpack -G DEB
+
+deb-test: deb
+	@./scripts/ensure-packages --for "checking the Debian package" $(DEB_TEST_PACKAGES)
+	./scripts/check_deb build-release/tavmer_*.deb
 
 pictures: build/tavmer
 	@./scripts/ensure-packages --for "the pictures" $(PICTURE_PACKAGES)
@@ -138,6 +173,6 @@ lint: build/Makefile
 	./scripts/lint build
 
 clean:
-	rm -rf build build-asan build-release build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-hosts
 
 FORCE:

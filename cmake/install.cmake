@@ -14,3 +14,7 @@ install(DIRECTORY docs/ DESTINATION ${TAVMER_DOC_DIR})
 install(DIRECTORY demo/ DESTINATION ${TAVMER_DOC_DIR}/examples/demo)
 # Scripts keep their execute bits; the rest are plain files.
 install(DIRECTORY examples/ DESTINATION ${TAVMER_DOC_DIR}/examples USE_SOURCE_PERMISSIONS)
+# Last: the installed samples, wrappers and man page name this prefix.
+install(CODE "set(TAVMER_EXAMPLES_DIR \"${TAVMER_DOC_DIR}/examples\")
+set(TAVMER_MAN_DIR \"${CMAKE_INSTALL_MANDIR}/man1\")")
+install(SCRIPT cmake/install_prefix.cmake)

@@ -1,5 +1,6 @@
 # Installs the build into a staging directory under PREFIX /usr, checks that
-# each file is where the README says, that the installed man page renders,
+# each file is where the README says, that the samples name /usr, that the
+# installed man page renders,
 # and that uninstalling leaves no file behind.
 # Usage: cmake -DBUILD_DIR=build -DSTAGE=/tmp/x -P check_install.cmake
 file(REMOVE_RECURSE "${STAGE}")
@@ -34,6 +35,27 @@ foreach(program bin/tavmer share/doc/tavmer/examples/tavmer-guest)
     message(FATAL_ERROR "not executable: ${root}/${program}")
   endif()
 endforeach()
+
+# The samples, wrappers and man page name the prefix they were installed
+# under, never the default one.
+file(GLOB_RECURSE samples "${root}/share/doc/tavmer/examples/*")
+list(FILTER samples EXCLUDE REGEX "/examples/demo/")
+foreach(path ${samples} "${root}/share/man/man1/tavmer.1")
+  file(READ "${path}" text)
+  if(text MATCHES "/usr/local/")
+    message(FATAL_ERROR "names /usr/local after an install under /usr: ${path}")
+  endif()
+endforeach()
+foreach(wrapper tavmer-guest tavmer-connect tavmer-magicka)
+  file(READ "${root}/share/doc/tavmer/examples/${wrapper}" text)
+  if(NOT text MATCHES "TAVMER:-/usr/bin/tavmer}")
+    message(FATAL_ERROR "${wrapper} does not run /usr/bin/tavmer by default")
+  endif()
+endforeach()
+file(READ "${root}/share/doc/tavmer/examples/inetd.conf" text)
+if(NOT text MATCHES "\t/usr/bin/tavmer-guest\t")
+  message(FATAL_ERROR "the inetd line does not name /usr/bin/tavmer-guest")
+endif()
 
 find_program(MAN man)
 if(MAN)

@@ -19,14 +19,18 @@
 #include "pc/host/host_signals.h"
 #include "pc/host/host_view.h"
 #include "pc/host/line_choice.h"
+#include "pc/host/node_registry.h"
 #include "pc/host/view_choice.h"
 #include "pc/machine.h"
 #include "presentation/command_line.h"
+#include "presentation/door_check.h"
 #include "presentation/door_main.h"
 
 namespace {
 
 constexpr int USAGE_EXIT_CODE = 2;
+// tavmer --attach's code for no door to show.
+constexpr int ATTACH_NO_DOOR_EXIT_CODE = 1;
 
 // Whether --view=none is among the arguments, wherever the bad one was:
 // the host that says so has said its terminal is the caller's.
@@ -75,6 +79,46 @@ void main_start_view(pc::host::view_where where, const pc::host::LineChoice& lin
     }
 }
 
+// --attach=N is node N of the list of running doors; anything else is the
+// drop directory or the socket.
+int main_attach(const std::string& where) {
+    if (!where.empty() && where.find_first_not_of("0123456789") == std::string::npos &&
+        where.size() <= 5) {
+        std::string socket;
+        std::string error;
+        if (!pc::host::node_registry_socket_of(std::stoi(where), socket, error)) {
+            fprintf(stderr, "tavmer: %s\n", error.c_str());
+            return ATTACH_NO_DOOR_EXIT_CODE;
+        }
+        return pc::host::attach_run(socket);
+    }
+    return pc::host::attach_run(where);
+}
+
+// tavmer --check: the findings on standard output, one a line, and the
+// summary; 0 only when a call would start with everything it shows.
+int main_check(const CommandLine& command) {
+    pc::host::LineChoice line;
+    std::string error;
+    if (!pc::host::line_choice_parse(command.line_choice, command.telnet, line, error)) {
+        fprintf(stderr, "tavmer: %s\n%s", error.c_str(), command_line_short_usage());
+        return USAGE_EXIT_CODE;
+    }
+    drop_option = command.drop;
+    CheckRequest request;
+    request.config_path = command.door_args.size() > 1 ? command.door_args[1] : DEFAULT_CONFIG;
+    request.line = command.line_choice;
+    if (command.telnet && !request.line.empty()) request.line += " telnet";
+    if (line.kind == pc::host::line_kind::device) request.line_device = line.path;
+    request.log_path = command.log;
+    request.user = geteuid();
+    std::vector<CheckFinding> findings = door_check(request);
+    for (const CheckFinding& finding : findings)
+        fputs(door_check_line(finding).c_str(), stdout);
+    fputs(door_check_summary(findings).c_str(), stdout);
+    return door_check_exit_code(findings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +131,11 @@ int main(int argc, char** argv) {
             puts(TAVMER_VERSION_LINE);
             return 0;
         case command_action::attach:
-            return pc::host::attach_run(command.attach_path);
+            return main_attach(command.attach_path);
+        case command_action::check:
+            return main_check(command);
+        case command_action::nodes:
+            return pc::host::node_registry_print();
         case command_action::error:
             return main_usage_error(command.error, main_view_none_said(argc, argv));
         case command_action::run:

@@ -4,13 +4,11 @@
 // plain caller's DOOR.SYS: a 24-line screen, nothing uploaded, no credit.
 #include "door/door32_sys.h"
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "door/caller_info.h"
-#include "door/text_scan.h"
-#include "pc/dos_file.h"
+#include "door/drop_reader.h"
 #include "pc/machine.h"
 #include "pc/saturate.h"
 #include "pc/text_file.h"
@@ -19,56 +17,6 @@ namespace {
 
 constexpr long DOOR32_EMULATION_MAX = 4;  // 1 to 4: ANSI, Avatar, RIP, max graphics
 constexpr long DOOR32_SPEED_MAX = 65535;  // the speed field's width
-
-struct Door32Reader {
-    pc::TextFile& file;
-    int line_number = 0;
-    Door32Result result;
-
-    // The next line without its line end; false at the end of the file.
-    bool line(std::string& text) {
-        ++line_number;
-        if (!scan_line(file, text)) return false;
-        scan_cut_line_end(text, SCAN_LINE_MAX);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        return true;
-    }
-
-    void fail(const std::string& text, const char* why) {
-        if (!result.ok) return;
-        result.ok = false;
-        result.error = "line " + std::to_string(line_number) + " (\"" + text + "\") " + why;
-    }
-
-    // A whole line holding one decimal number, blanks around it allowed.
-    // False at the end of the file; a line that is no number fails the read.
-    // Ten digits after the sign reach every 32-bit value, the lowest too.
-    bool number(long& value, long low, long high) {
-        std::string text;
-        if (!line(text) || !result.ok) return false;
-        size_t i = text.find_first_not_of(" \t");
-        size_t end = text.find_last_not_of(" \t");
-        std::string digits = i == std::string::npos ? "" : text.substr(i, end - i + 1);
-        size_t start = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
-        if (digits.size() == start || digits.size() - start > 10 ||
-            digits.find_first_not_of("0123456789", start) != std::string::npos) {
-            fail(text, "is not a number");
-            return false;
-        }
-        long long parsed = std::stoll(digits);
-        if (parsed < low || parsed > high) {
-            fail(text, "is out of range");
-            return false;
-        }
-        value = long(parsed);
-        return true;
-    }
-
-    bool skip() {
-        std::string unused;
-        return line(unused);
-    }
-};
 
 void door32_defaults() {
     caller_info.local_mode = 1;
@@ -82,7 +30,7 @@ void door32_defaults() {
 // Lines 1 to 3: the comm type, the handle and the speed. Any handle is
 // read, a negative one too: hosts that give the door its line another way
 // write -1 there, and only the machine knows whether the handle is used.
-void door32_line(Door32Reader& reader, long& comm_type, std::optional<long>& handle) {
+void door32_line(DropLines& reader, long& comm_type, std::optional<long>& handle) {
     if (!reader.number(comm_type, DOOR32_LOCAL, DOOR32_TELNET)) return;
     caller_info.local_mode = comm_type == DOOR32_LOCAL ? 1 : 0;
     long value = 0;
@@ -94,7 +42,7 @@ void door32_line(Door32Reader& reader, long& comm_type, std::optional<long>& han
 }
 
 // Lines 4 to 11: the BBS and the caller.
-void door32_caller(Door32Reader& reader) {
+void door32_caller(DropLines& reader) {
     long value = 0;
     if (!reader.skip()) return;                       // the BBS's name and version
     if (!reader.number(value, 0, INT32_MAX)) return;  // the user's record number
@@ -117,35 +65,30 @@ void door32_caller(Door32Reader& reader) {
 // A caller on a line hands the machine the line's descriptor; a file cut
 // off before the handle offers none (-1), which only a machine whose
 // command line named the line accepts.
-void door32_handle(Door32Reader& reader, long comm_type, std::optional<long> handle) {
-    if (!reader.result.ok || comm_type == DOOR32_LOCAL) return;
+void door32_handle(DropLines& reader, long comm_type, std::optional<long> handle) {
+    if (!reader.result().ok || comm_type == DOOR32_LOCAL) return;
     int error =
         pc::machine().use_caller_handle(int(handle.value_or(-1)), comm_type == DOOR32_TELNET);
     if (error == 0) return;
-    reader.result.ok = false;
-    reader.result.error = "handle " + (handle ? std::to_string(*handle) : std::string("(none)")) +
-                          " is not an open descriptor: " + std::strerror(error);
+    reader.result().ok = false;
+    reader.result().error = "handle " + (handle ? std::to_string(*handle) : std::string("(none)")) +
+                            " is not an open descriptor: " + std::strerror(error);
 }
 
 }  // namespace
 
-Door32Result read_door32_sys(std::string_view path) {
+DropRead read_door32_sys(std::string_view path) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
     std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) {
-        Door32Result failed;
-        failed.ok = false;
-        failed.error = pc::dos_error_text(errno);
-        return failed;
-    }
+    if (!file) return drop_open_failed();
     door32_defaults();
-    Door32Reader reader{*file, 0, {}};
+    DropLines reader(*file);
     long comm_type = DOOR32_LOCAL;
     std::optional<long> handle;
     door32_line(reader, comm_type, handle);
-    if (reader.result.ok) door32_caller(reader);
+    door32_caller(reader);
     door32_handle(reader, comm_type, handle);
-    return reader.result;
+    return reader.result();
 }

@@ -2,8 +2,10 @@
 // instead of DOOR.SYS, carrying the caller's inherited line handle.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
+
+#include "door/drop_reader.h"
 
 // The comm types of line 1.
 constexpr long DOOR32_LOCAL = 0;
@@ -14,15 +16,10 @@ constexpr int16_t DOOR32_SCREEN_LINES = 24;
 // The name the shell's message uses when the format tells none.
 constexpr char DOOR32_SYSOP_NAME[] = "Sysop";
 
-struct Door32Result {
-    bool ok = true;
-    // Why not: the line number and what is wrong with it.
-    std::string error;
-};
-
 // Reads the file into caller_info. A caller on a line (comm type 1 or 2)
 // has the handle of line 2 offered to the machine as the caller's line;
 // the machine refuses it (a negative one too) unless it is open or the
 // command line named the line.
-// A missing line keeps its default; a bad value fails the read.
-Door32Result read_door32_sys(std::string_view path);
+// A missing line keeps its default; a bad value fails the read. A line
+// longer than the reader keeps is still one line.
+DropRead read_door32_sys(std::string_view path);

@@ -55,20 +55,31 @@ void door_config_base(pc::TextFile& config) {
 
 }  // namespace
 
-void door_cannot_read(const char* name, std::string_view what, std::string_view path, int error) {
+void door_cannot_read(const char* name, std::string_view what, std::string_view path, int error,
+                      std::string_view hint) {
     pc::stdout_printf("\n\nCould Not Read %s\n", name);
     pc::path_error(what, path, error);
+    // For whoever started the door, not for the call log.
+    if (!hint.empty()) pc::machine().write_diagnostic(pc::severity::notice, hint);
     pc::machine().exit(1);
     std::abort();  // a machine's exit does not come back
 }
 
+void read_door_config_header(pc::TextFile& config) {
+    door_config_drop_dir(config);
+    door_config_bbs_name(config);
+    door_config_pcboard(config);
+    door_config_irq(config);
+    door_config_base(config);
+}
+
 pc::TextFile read_door_config(const char* path) {
     std::optional<pc::TextFile> config = pc::TextFile::open(path);
-    if (!config) door_cannot_read(path, "cannot read the configuration", path, errno);
-    door_config_drop_dir(*config);
-    door_config_bbs_name(*config);
-    door_config_pcboard(*config);
-    door_config_irq(*config);
-    door_config_base(*config);
+    // Most often the door was started by hand without its arguments: the
+    // message says where the help is.
+    if (!config)
+        door_cannot_read(path, "cannot read the configuration", path, errno,
+                         "tavmer: the options and where each file is looked for: tavmer --help\n");
+    read_door_config_header(*config);
     return std::move(*config);
 }

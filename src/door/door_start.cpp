@@ -19,6 +19,7 @@
 #include "serial/com.h"
 #include "sysop/status_bar.h"
 #include "sysop/sysop_console.h"
+#include "sysop/time_watch.h"
 #include "sysop/video_guard.h"
 #include "term/call_end.h"
 #include "term/charset_probe.h"
@@ -49,6 +50,7 @@ void door_start() {
     stamp_start_times();
     read_drop_file();
     call_log_node_known();
+    time_watch_tell_node();
     pc::machine().node_started(caller_info.drop_dir.view());
     install_endings();
     install_guard();
@@ -60,4 +62,6 @@ void door_start() {
     status_bar(0);
     call_log_start();
     if (!charset_probe_note().empty()) pc::call_event("charset %s", charset_probe_note().c_str());
+    // Again, with the line the caller is on now.
+    time_watch_tell_node();
 }

@@ -163,17 +163,13 @@ std::string door_sys_path() {
     return pc::dos_join(caller_info.drop_dir.view(), "DOOR.SYS");
 }
 
-int16_t read_door_sys() {
-    return read_door_sys_at(door_sys_path());
-}
-
-int16_t read_door_sys_at(std::string_view path) {
+DropRead read_door_sys(std::string_view path) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
 
     std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) return 1;
+    if (!file) return drop_open_failed();
 
     door_sys_common_lines(*file);
     if (door_sys_long_form(*file)) {
@@ -181,5 +177,5 @@ int16_t read_door_sys_at(std::string_view path) {
     } else {
         door_sys_short_form_node();
     }
-    return 0;
+    return {};
 }

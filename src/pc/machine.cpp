@@ -32,6 +32,10 @@ void install_machine(Machine* machine) {
     installed = machine;
 }
 
+Machine* installed_machine() {
+    return installed;
+}
+
 void Machine::write_stderr(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t sent = ::write(STDERR_FILENO, bytes.data(), bytes.size());

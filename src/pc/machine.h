@@ -16,6 +16,18 @@ namespace pc {
 // BIOS timer ticks a second (1193180 / 65536).
 constexpr double TICKS_PER_SECOND = 18.2065;
 
+// What the door tells the machine of its call for the list of running
+// doors (tavmer --nodes): once the drop file is read, and again whenever
+// the minutes the caller has change.
+struct NodeCall {
+    int node = 0;
+    std::string caller;
+    // Calendar time of the door's start, and the minutes from then until
+    // the caller's time is up (minutes left plus credit).
+    int32_t since = 0;
+    int32_t allowance = 0;
+};
+
 class Machine {
   public:
     virtual ~Machine() = default;
@@ -113,6 +125,8 @@ class Machine {
     // The door has read its drop files; this is the node's drop directory.
     // A machine without a sysop's view of its own may serve one there.
     virtual void node_started(std::string_view drop_dir) { (void)drop_dir; }
+    // The call as the list of running doors shows it.
+    virtual void node_call(const NodeCall& call) { (void)call; }
 
     // Ends the process with this code (the low 8 bits are the errorlevel).
     [[noreturn]] virtual void exit(int code) = 0;
@@ -123,6 +137,9 @@ class Machine {
 
 Machine& machine();
 void install_machine(Machine* machine);
+// The machine installed now, or null: for code that installs one of its
+// own for a while and puts the other back.
+Machine* installed_machine();
 
 // Waits for n changes of the tick count, sleeping in the machine's idle.
 void wait_ticks(unsigned n);

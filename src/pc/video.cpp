@@ -297,4 +297,27 @@ void video_write_run(const uint8_t* text, int count, uint8_t attr, int row, int 
     video_call(regs);
 }
 
+namespace {
+
+int text_rows = VIDEO_TEXT_ROWS;
+
+}  // namespace
+
+int video_text_rows() {
+    return text_rows;
+}
+
+void video_set_text_rows(int rows) {
+    rows = std::clamp(rows, 1, VIDEO_TEXT_ROWS);
+    int row = 0;
+    int col = 0;
+    video_read_cursor(row, col);
+    if (row >= rows && row < VIDEO_TEXT_ROWS) {
+        int shift = row - (rows - 1);
+        video_scroll_up(shift, ATTR_NORMAL, 0, 0, VIDEO_TEXT_ROWS - 1, SCREEN_LAST_COL);
+        video_set_cursor(rows - 1, col);
+    }
+    text_rows = rows;
+}
+
 }  // namespace pc

@@ -67,4 +67,15 @@ void video_write_run(const uint8_t* text, int count, uint8_t attr, int row, int 
 
 constexpr int VIDEO_MODE_COLOR_TEXT = 3;
 
+// The rows of the text area that writers may use, from the top: the PC's
+// 23 (the status bar keeps rows 23 and 24), or fewer while the sysop's
+// shell runs on a pty that has fewer, so that its programs scroll where
+// they take the bottom to be. The status bar's guard keeps the rows below
+// them as it keeps the bar's.
+constexpr int VIDEO_TEXT_ROWS = 23;
+int video_text_rows();
+// Sets them (1 to 23; 23 for all). A cursor below the new last row takes
+// the text up with it, so that the row it is on stays its row.
+void video_set_text_rows(int rows);
+
 }  // namespace pc

@@ -123,6 +123,18 @@ bool frame_read_key(std::string_view message, Key& key) {
     return true;
 }
 
+std::string frame_size(int text_rows) {
+    return {char(frame_type::size), char(uint8_t(text_rows))};
+}
+
+bool frame_read_size(std::string_view message, int& text_rows) {
+    if (message.size() != 2 || message[0] != char(frame_type::size)) return false;
+    int rows = uint8_t(message[1]);
+    if (rows < 1 || rows > SCREEN_ROWS - 2) return false;
+    text_rows = rows;
+    return true;
+}
+
 std::string frame_end(int errorlevel, std::string_view reason) {
     std::string out{char(frame_type::end), char(uint8_t(errorlevel))};
     out += reason;

@@ -19,6 +19,7 @@ enum class frame_type : char {
     key = 'K',      // view to door: one PC key
     end = 'E',      // door to view: the call is over, with its errorlevel
     refused = 'X',  // door to view: not this view, and why
+    size = 'S',     // view to door: the text rows its terminal shows
 };
 
 // The largest message: a full frame, one run of every cell.
@@ -40,6 +41,11 @@ bool frame_read_key(std::string_view message, Key& key);
 // The errorlevel is the low byte of the exit code, as the BBS sees it.
 std::string frame_end(int errorlevel, std::string_view reason);
 bool frame_read_end(std::string_view message, int& errorlevel, std::string& reason);
+
+// The rows of the text area the view's terminal shows beside the bar (1
+// to 23), for the pty of the shell the sysop runs from it.
+std::string frame_size(int text_rows);
+bool frame_read_size(std::string_view message, int& text_rows);
 
 std::string frame_refused(std::string_view reason);
 bool frame_read_refused(std::string_view message, std::string& reason);

@@ -57,6 +57,10 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
         result.action = command_action::version;
     } else if (arg == "--telnet") {
         result.telnet = true;
+    } else if (arg == "--check") {
+        result.check = true;
+    } else if (arg == "--nodes") {
+        result.action = command_action::nodes;
     } else if (command_line_value_of(result, arg.substr(0, arg.find('=')))) {
         i = command_line_value(result, argc, argv, i);
     } else {
@@ -66,7 +70,8 @@ int command_line_option(CommandLine& result, int argc, const char* const* argv, 
 }
 
 void command_line_check(CommandLine& result) {
-    if (result.action != command_action::run) return;
+    if (result.check && result.action == command_action::run) result.action = command_action::check;
+    if (result.action != command_action::run && result.action != command_action::check) return;
     if (result.charset != "cp437" && result.charset != "utf8" && result.charset != "auto")
         command_line_fail(result, "'--charset=" + result.charset + "' is not cp437, utf8 or auto");
     else if (!result.view.empty() && result.view != "local" && result.view != "none")
@@ -91,7 +96,8 @@ CommandLine command_line_parse(int argc, const char* const* argv) {
         i = command_line_option(result, argc, argv, i);
     }
     command_line_check(result);
-    if (result.action != command_action::run) return result;
+    if (result.action != command_action::run && result.action != command_action::check)
+        return result;
     for (; i < argc; ++i)
         result.door_args.push_back(argv[i]);
     return result;
@@ -104,8 +110,9 @@ const char* command_line_short_usage() {
 
 const char* command_line_usage() {
     return "Usage: tavmer [OPTIONS] [CONFIG [ARGS...]]\n"
-           "Shows a BBS node's screens to the caller that DOOR.SYS (or DOOR32.SYS)\n"
-           "describes, and gives the sysop a view of the call with hotkeys.\n"
+           "Shows a BBS node's screens to the caller that the drop file (DOOR.SYS,\n"
+           "DOOR32.SYS, DORINFOn.DEF or CHAIN.TXT) describes, and gives the sysop a\n"
+           "view of the call with hotkeys.\n"
            "CONFIG is the door's configuration file (default ./TAVMER.CNF); the ARGS\n"
            "behind it are ignored. Options come before CONFIG.\n"
            "\n"
@@ -130,18 +137,28 @@ const char* command_line_usage() {
            "                  none (no view and no keys here; served to --attach only).\n"
            "                  Without it: this terminal, unless it is the caller's.\n"
            "                  Give none whenever a BBS or a daemon starts the door.\n"
+           "  --check         read what a call would read (the configuration, the drop\n"
+           "                  file, the list and its screens, QELDOS.DAT), say what\n"
+           "                  is wrong, one line each, and exit 0 only when a call\n"
+           "                  would start with every screen; opens no line, writes\n"
+           "                  nothing\n"
            "  --attach=PATH   show the sysop's view of the door running on a node\n"
            "                  without a terminal (PATH is its drop directory or the\n"
            "                  tavmer.sock in it): its keys, chat and shell; Ctrl-]\n"
            "                  detaches and leaves the door running\n"
+           "  --attach=N      the same for the door on node N (see --nodes)\n"
+           "  --nodes         list the doors running now that serve a view: node,\n"
+           "                  caller, line, since, minutes left, pid and socket\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"
            "  --              end of the options\n"
            "\n"
            "Where the files are looked for:\n"
            "  CONFIG          as given, else TAVMER.CNF in the current directory\n"
-           "  drop file       the file --drop names; else DOOR.SYS, then DOOR32.SYS, in\n"
-           "                  the directory --drop names or configuration line 1 does\n"
+           "  drop file       the file --drop names; else the first of DOOR.SYS,\n"
+           "                  DOOR32.SYS, DORINFO1.DEF (or the one DORINFOn.DEF),\n"
+           "                  CHAIN.TXT in the directory --drop names or configuration\n"
+           "                  line 1 does\n"
            "  QELDOS.DAT      beside the drop file (the caller's time credit)\n"
            "  list, screens   the list file of configuration line 7, welcome, tavlist\n"
            "                  and the screens the list names: in the current directory\n"
@@ -151,10 +168,12 @@ const char* command_line_usage() {
            "Exit codes:\n"
            "  0    normal end, time limit, four minutes without an answer, sysop's F8\n"
            "  1    the configuration, the drop file or the caller's line cannot be\n"
-           "       opened, or DOOR32.SYS holds a bad value\n"
+           "       opened, or the drop file holds a bad value\n"
            "  2    a bad command-line option\n"
            "  157  the carrier was lost, or the host hung up (SIGHUP, SIGTERM, SIGINT)\n"
            "  255  the list file is missing or cannot be opened\n"
+           "  tavmer --check: 0 when a call would start with every screen, else 1\n"
+           "  tavmer --nodes: 0 when a door is listed, 1 when none runs\n"
            "\n"
            "Examples:\n"
            "  tavmer --drop=/bbs/node3 --line=fd:3 --telnet /bbs/doors/tavmer/TAVMER.CNF\n"

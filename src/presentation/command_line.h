@@ -7,7 +7,7 @@
 
 constexpr const char* TAVMER_VERSION_LINE = "tavmer 2.0";
 
-enum class command_action { run, help, version, attach, error };
+enum class command_action { run, check, nodes, help, version, attach, error };
 
 struct CommandLine {
     command_action action = command_action::run;
@@ -25,8 +25,11 @@ struct CommandLine {
     // there, and the sysop says so; "none": nowhere here, the view is only
     // served to --attach and no key of this terminal is read.
     std::string view;
-    // The --attach value: the drop directory of a running door, or its socket.
+    // The --attach value: the drop directory of a running door, or its
+    // socket, or a node number (the registry of tavmer --nodes finds it).
     std::string attach_path;
+    // --check: the files a call would read are read and told of; no call.
+    bool check = false;
     // The door's own arguments: the program's name, then the configuration
     // path and the arguments behind it, when there are any.
     std::vector<std::string> door_args;

@@ -24,7 +24,6 @@ std::optional<pc::TextFile> list_file;
 
 namespace {
 
-constexpr char DEFAULT_CONFIG[] = "TAVMER.CNF";
 constexpr char WELCOME_SCREEN[] = "welcome";
 
 [[noreturn]] void list_failure(const char* message) {

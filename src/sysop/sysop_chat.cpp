@@ -206,4 +206,6 @@ void chat_reset() {
     chat_column = 0;
     word_len = 0;
     word_buf[0] = 0;
+    caller_colour_on = false;
+    writing_callers_typing = false;
 }

@@ -19,6 +19,12 @@ enum warn_states : int16_t { WARN_NOT_ARMED = 0, WARN_ARMED = 1, WARN_GIVEN = 2 
 int16_t time_left = 0;
 int16_t warn_state = WARN_NOT_ARMED;
 int32_t credit_start = 0;
+// The minutes last told to the machine; none told yet.
+int32_t told_allowance = INT32_MIN;
+
+int32_t allowance_now() {
+    return int32_t(caller_info.minutes_left) + int32_t(caller_info.time_credit);
+}
 
 // The time left counts the whole minutes since the start, so it changes
 // (and the warning and the end can come) only when another minute is full.
@@ -66,6 +72,17 @@ void check_time_left() {
         put_both("\r\nYou Have Less Than 5 Minutes Left!\r\n\r\n");
     }
     pc::idle_wake_at_second(time_left_changes(now));
+    if (allowance_now() != told_allowance) time_watch_tell_node();
+}
+
+void time_watch_tell_node() {
+    pc::NodeCall call;
+    call.node = caller_info.node_number;
+    call.caller = caller_info.user_name.view();
+    call.since = caller_info.door_start_time;
+    call.allowance = allowance_now();
+    told_allowance = call.allowance;
+    pc::machine().node_call(call);
 }
 
 void credit_timer(int16_t start) {
@@ -84,4 +101,5 @@ void time_watch_reset() {
     time_left = 0;
     warn_state = WARN_NOT_ARMED;
     credit_start = 0;
+    told_allowance = INT32_MIN;
 }

@@ -1,10 +1,12 @@
 // The filter in front of the video service that keeps rows 23 and 24 for
 // the status bar: whoever writes the screen (the door, a screen file's
-// ANSI sequences, a program in the sysop's shell) scrolls only rows 0-22.
+// ANSI sequences, a program in the sysop's shell) scrolls only rows 0-22,
+// or the fewer rows a shell's pty has while it runs (pc::video_text_rows).
 #include "sysop/video_guard.h"
 
 #include "pc/ascii.h"
 #include "pc/screen.h"
+#include "pc/video.h"
 #include "term/local_screen.h"
 
 namespace {
@@ -16,9 +18,20 @@ bool bar_drawing = false;
 // Set while the guard's own scroll runs through the chain.
 int guard_busy = 0;
 
+// The last text row writers may use now: row 22, or a higher one while
+// the sysop's shell runs on a pty of fewer rows (pc::video_text_rows).
+int text_last_row() {
+    return pc::video_text_rows() - 1;
+}
+
 // DX of the last text row's first and last cells.
-constexpr uint16_t TEXT_LAST_ROW_START = TEXT_LAST_ROW << 8;
-constexpr uint16_t TEXT_LAST_ROW_END = TEXT_LAST_ROW << 8 | pc::SCREEN_LAST_COL;
+uint16_t text_last_row_start() {
+    return uint16_t(text_last_row() << 8);
+}
+
+uint16_t text_last_row_end() {
+    return uint16_t(text_last_row() << 8 | pc::SCREEN_LAST_COL);
+}
 
 void pass_on(pc::VideoRegs& regs) {
     if (saved_video_vector) saved_video_vector(regs);
@@ -43,7 +56,7 @@ void run_from_bar(pc::VideoRegs& regs) {
     pc::VideoRegs rest = regs;
     rest.text = regs.text + 1;
     rest.set_cx(uint16_t(regs.cx() - 1));
-    rest.set_dx(TEXT_LAST_ROW_START);
+    rest.set_dx(text_last_row_start());
     pass_on(rest);
 }
 
@@ -74,8 +87,8 @@ void guard_let_bar_through(bool drawing) {
 }
 
 void scroll_text_area() {
-    pc::video_scroll_up(1, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, pc::SCREEN_LAST_COL);
-    pc::video_set_cursor(TEXT_LAST_ROW, 0);
+    pc::video_scroll_up(1, pc::ATTR_NORMAL, 0, 0, text_last_row(), pc::SCREEN_LAST_COL);
+    pc::video_set_cursor(text_last_row(), 0);
 }
 
 void video_guard(pc::VideoRegs& regs) {
@@ -83,27 +96,28 @@ void video_guard(pc::VideoRegs& regs) {
     switch (regs.ah) {
         case pc::VIDEO_SET_CURSOR:
             // A cursor put into the bar scrolls the text area instead.
-            if (regs.dh >= STATUS_TOP_ROW) {
+            if (regs.dh > text_last_row()) {
                 scroll_guarded();
-                regs.set_dx(TEXT_LAST_ROW_START);
+                regs.set_dx(text_last_row_start());
             }
             break;
         case pc::VIDEO_SCROLL_UP:
         case pc::VIDEO_SCROLL_DOWN:
-            // A window reaching into the bar ends at row 22, full width.
-            if (regs.dh >= STATUS_TOP_ROW) regs.set_dx(TEXT_LAST_ROW_END);
+            // A window reaching into the bar ends at the last text row
+            // (22), full width.
+            if (regs.dh > text_last_row()) regs.set_dx(text_last_row_end());
             break;
         case pc::VIDEO_WRITE_RUN:
-            if (regs.dh >= STATUS_TOP_ROW && regs.cx() > 0) return run_from_bar(regs);
+            if (regs.dh > text_last_row() && regs.cx() > 0) return run_from_bar(regs);
             break;
         case pc::VIDEO_TELETYPE:
             // A line feed on the last text row scrolls the text area; the
             // call becomes a cursor read so the BIOS writes nothing.
-            if (regs.al == pc::ASCII_LF && cursor_row() == TEXT_LAST_ROW) {
+            if (regs.al == pc::ASCII_LF && cursor_row() == text_last_row()) {
                 regs.set_ax(pc::VIDEO_READ_CURSOR << 8);
                 regs.set_bx(0x0000);
                 scroll_guarded();
-                regs.set_dx(TEXT_LAST_ROW_START);
+                regs.set_dx(text_last_row_start());
             }
             break;
         default:

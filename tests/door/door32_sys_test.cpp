@@ -50,7 +50,7 @@ class Door32Fields : public ::testing::Test {
         dir_.write("DOOR32.SYS", text);
         result_ = read_door32_sys(dir_.at("DOOR32.SYS"));
     }
-    Door32Result result_;
+    DropRead result_;
 };
 
 }  // namespace

@@ -96,15 +96,20 @@ TEST(HostileFiles, InputsThatCannotBeReadEndAsTheirFailure) {
     }
 }
 
-TEST(HostileFiles, ADoor32SysThatCannotBeReadEndsBeforeStart) {
-    for (input_kind kind : {input_kind::fifo, input_kind::directory, input_kind::endless}) {
-        SCOPED_TRACE(kind_name(kind));
-        Node node = with_input("drop/DOOR32.SYS", kind);
-        node.files.erase("drop/DOOR.SYS");
-        ScenarioResult r = run_door(node, Script());
-        expect_bounded_ending(r);
-        EXPECT_TRUE(ended_with(r, 1));
-        EXPECT_NE(r.std_out.find("Could Not Read DOOR32.SYS"), std::string::npos) << r.transcript();
+// The drop files read when there is no DOOR.SYS: /dev/zero is a first
+// line of zeros and no more, which none of them starts a call with.
+TEST(HostileFiles, AnOtherDropFileThatCannotBeReadEndsBeforeStart) {
+    for (const char* name : {"DOOR32.SYS", "DORINFO1.DEF", "CHAIN.TXT"}) {
+        for (input_kind kind : {input_kind::fifo, input_kind::directory, input_kind::endless}) {
+            SCOPED_TRACE(std::string(name) + " as a " + kind_name(kind));
+            Node node = with_input(std::string("drop/") + name, kind);
+            node.files.erase("drop/DOOR.SYS");
+            ScenarioResult r = run_door(node, Script());
+            expect_bounded_ending(r);
+            EXPECT_TRUE(ended_with(r, 1));
+            EXPECT_NE(r.std_out.find(std::string("Could Not Read ") + name), std::string::npos)
+                << r.transcript();
+        }
     }
 }
 

@@ -23,13 +23,23 @@ struct StartFailure {
 const std::string CONFIG_ERROR = "tavmer: cannot read the configuration /";
 const std::string DROP_ERROR = "tavmer: cannot read the drop file /";
 const std::string NOT_FOUND = ": No such file or directory\n";
+// After a missing configuration: where the help is.
+const std::string HELP_HINT =
+    "tavmer: the options and where each file is looked for: tavmer --help\n";
 
-// One line, the full path (the node's directory in front) and the reason.
+// One line, the full path (the node's directory in front) and the reason;
+// for the configuration, the line saying where the help is after it.
 void expect_named_error(const ScenarioResult& r, const std::string& start, const std::string& end) {
-    EXPECT_EQ(r.std_err.substr(0, start.size()), start) << r.std_err;
-    ASSERT_GE(r.std_err.size(), end.size());
-    EXPECT_EQ(r.std_err.substr(r.std_err.size() - end.size()), end) << r.std_err;
-    EXPECT_EQ(r.std_err.find('\n'), r.std_err.size() - 1) << r.std_err;
+    std::string told = r.std_err;
+    if (start == CONFIG_ERROR) {
+        ASSERT_GE(told.size(), HELP_HINT.size()) << told;
+        EXPECT_EQ(told.substr(told.size() - HELP_HINT.size()), HELP_HINT) << told;
+        told.resize(told.size() - HELP_HINT.size());
+    }
+    EXPECT_EQ(told.substr(0, start.size()), start) << told;
+    ASSERT_GE(told.size(), end.size());
+    EXPECT_EQ(told.substr(told.size() - end.size()), end) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 
 Node pcboard_node_without_drop_file() {

@@ -155,7 +155,21 @@ TEST_F(AttachE2e, SysopAttachesDetachesComesBackChatsAndEndsTheCall) {
         ASSERT_TRUE(first.started());
         ASSERT_TRUE(wait_for([&] { return call.attached_view_shows_welcome(first); }))
             << first.text();
-        EXPECT_TRUE(contains(first.row(BAR_BOTTOM), "Ctrl-] detaches")) << first.text();
+        // The hint is over the top row, never the bar's: End changes the
+        // bar while it shows, and the bar's rows are the bar's alone.
+        EXPECT_TRUE(contains(first.row(0), "Ctrl-] detaches")) << first.text();
+        EXPECT_TRUE(contains(first.row(BAR_BOTTOM), "[End]=Keys")) << first.text();
+        first.send_keys("End");
+        EXPECT_TRUE(wait_for([&] {
+            return contains(first.row(BAR_BOTTOM), "[CF10] = Answer Page");
+        })) << first.text();
+        EXPECT_FALSE(contains(first.row(BAR_BOTTOM), "detaches")) << first.text();
+        EXPECT_TRUE(contains(first.row(0), "Ctrl-] detaches")) << first.text();
+        first.send_keys("Home");
+        // Gone after its five seconds, the text under it drawn again.
+        EXPECT_TRUE(wait_for([&] { return !contains(first.text(), "detaches"); }, 8000ms))
+            << first.text();
+        EXPECT_TRUE(contains(first.row(BAR_BOTTOM), "[End]=Keys")) << first.text();
         first.send_keys("Up Down Down");
         EXPECT_TRUE(call.caller_sees("You Have Less Than 5 Minutes Left!")) << call.got;
         EXPECT_FALSE(contains(call.got, "Expired")) << call.got;
@@ -209,6 +223,14 @@ TEST_F(AttachE2e, TheAttachedSysopWorksInTheDoorsShell) {
     EXPECT_TRUE(call.caller_sees("Has Exited To Dos, Please Wait ...")) << call.got;
     view.type_line("echo attached-$((6*7))");
     EXPECT_TRUE(wait_for([&] { return contains(view.text(), "attached-42"); })) << view.text();
+    // The pty has the rows the attached sysop's terminal shows, and
+    // follows it: 23 at 80x25, 22 at 80x24.
+    view.type_line("echo size-$(stty size | tr ' ' x)");
+    EXPECT_TRUE(wait_for([&] { return contains(view.text(), "size-23x80"); })) << view.text();
+    view.resize(80, 24);
+    ASSERT_TRUE(wait_for([&] { return contains(view.row(23), "[End]=Keys"); })) << view.text();
+    view.type_line("echo size-$(stty size | tr ' ' x)");
+    EXPECT_TRUE(wait_for([&] { return contains(view.text(), "size-22x80"); })) << view.text();
     view.type_line("exit");
     EXPECT_TRUE(call.caller_sees("I'm Back!")) << call.got;
     EXPECT_FALSE(contains(call.got, "attached-42")) << call.got;

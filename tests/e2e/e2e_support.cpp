@@ -32,6 +32,24 @@ constexpr int SCREEN_ONE_LINES = 4000;  // about 256 KB, more than a pty or sock
 constexpr int CHILD_FD_LIMIT = 1024;
 constexpr int SCRATCH_FD_BASE = 100;
 
+// The runtime directory of this test process: every door the tests start
+// lists itself there (tavmer --nodes), never in the machine's own.
+struct TestRuntimeDir {
+    std::string path;
+    TestRuntimeDir() {
+        std::string pattern = "/tmp/tavmer-runtime-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        path = pattern;
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~TestRuntimeDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+TestRuntimeDir test_runtime_dir;
+
 std::string door_sys(const std::string& port) {
     const char* lines[] = {
         "38400",
@@ -100,6 +118,10 @@ bool read_some(int fd, std::string& got, int wait_ms) {
 }
 
 }  // namespace
+
+const std::string& runtime_dir() {
+    return test_runtime_dir.path;
+}
 
 Node::Node(const std::string& port) {
     std::string pattern = "/tmp/tavmer-lines-XXXXXX";

@@ -14,6 +14,10 @@ namespace e2e {
 
 using std::chrono::milliseconds;
 
+// $XDG_RUNTIME_DIR of this test process and the doors it starts: a fresh
+// directory, so that they list themselves (tavmer --nodes) there alone.
+const std::string& runtime_dir();
+
 // The last line of the caller's first screen and the prompt after it.
 constexpr const char* WELCOME_END = "marks \xFF here\r\n";
 constexpr const char* ANY_KEY_PROMPT = "Press [Any Key] To Continue ";

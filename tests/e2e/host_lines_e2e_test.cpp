@@ -158,10 +158,11 @@ TEST(ListenLine, ThePortPickedIsShownOnTheViewBeforeTheCall) {
     e2e::TmuxPane pane(door_in_pane(node, "--line=listen:127.0.0.1:0"), 80, 25);
     ASSERT_TRUE(pane.started());
     const std::string announce = "tavmer: listening on 127.0.0.1:";
-    // On the view's last row: the line standard error got is on the first
-    // row of the terminal the view has covered.
-    ASSERT_TRUE(wait_for([&] { return contains(pane.row(24), announce); })) << pane.text();
-    std::string text = pane.row(24);
+    // On the view's top row, not the bar's: the line standard error got is
+    // on the first row of the terminal the view has covered.
+    ASSERT_TRUE(wait_for([&] { return contains(pane.row(0), announce); })) << pane.text();
+    EXPECT_FALSE(contains(pane.row(24), announce)) << pane.text();
+    std::string text = pane.row(0);
     int port = std::stoi(text.substr(text.find(announce) + announce.size()));
     ASSERT_GT(port, 0) << text;
     int caller = connect_to(uint16_t(port));

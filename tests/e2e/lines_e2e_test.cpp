@@ -199,6 +199,20 @@ TEST(StdioLine, EarlyMessagesGoToStandardErrorNotToTheCaller) {
     }
 }
 
+// Started without its configuration (by hand, most often), the door says
+// where the help is after the reason.
+TEST(StdioLine, AMissingConfigurationIsFollowedByWhereTheHelpIs) {
+    e2e::Node node;
+    e2e::Door door(node, {"--line=stdio", "MISSING.CNF"}, {});
+    EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);
+    const std::string told = door.stderr_text();
+    size_t reason = told.find("tavmer: cannot read the configuration");
+    size_t help = told.find("tavmer: the options and where each file is looked for: tavmer --help");
+    ASSERT_NE(reason, std::string::npos) << told;
+    ASSERT_NE(help, std::string::npos) << told;
+    EXPECT_LT(reason, help) << told;
+}
+
 // The door's machine is up, its signal handlers with it, once it holds the
 // wake-up eventfd it makes right after installing them.
 bool machine_is_up(pid_t pid) {

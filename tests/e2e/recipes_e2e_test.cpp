@@ -336,6 +336,22 @@ std::vector<std::string> unit_command(const std::string& service, const GuestNod
                        guest.node.dir() + "/TAVMER.CNF");
 }
 
+// The sysop can reach the door a unit runs: a fixed user to attach as (not
+// a dynamic one nobody can be), the guest's node and the list of running
+// doors in /run/tavmer (RuntimeDirectory=), not in the unit's private /tmp.
+TEST(SystemdSample, UnitsRunAsAFixedUserWithTheirNodesInTheRuntimeDirectory) {
+    for (const char* service : {"systemd/tavmer@.service", "systemd/tavmer-listen.service"}) {
+        SCOPED_TRACE(service);
+        std::string path = EXAMPLES + service;
+        EXPECT_EQ(setting_of(path, "DynamicUser"), "");
+        EXPECT_EQ(setting_of(path, "User"), "tavmer");
+        EXPECT_EQ(setting_of(path, "RuntimeDirectory"), "tavmer");
+        EXPECT_EQ(setting_of(path, "RuntimeDirectoryMode"), "0700");
+        EXPECT_EQ(setting_of(path, "RuntimeDirectoryPreserve"), "yes");
+        EXPECT_EQ(setting_of(path, "Environment"), "TMPDIR=/run/tavmer");
+    }
+}
+
 TEST(SystemdSample, AcceptYesServesTheAcceptedSocketAsFdThree) {
     ASSERT_EQ(setting_of(EXAMPLES + "systemd/tavmer.socket", "Accept"), "yes");
     GuestNode guest;

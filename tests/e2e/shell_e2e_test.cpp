@@ -207,6 +207,64 @@ TEST_F(ShellE2e, AResizeInTheShellRedrawsTheBar) {
     EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
 }
 
+// The pty has the rows the terminal shows: a resize in the shell reaches
+// its programs (stty size), and the console scrolls at the pty's last row,
+// so the bar rows stay the bar's.
+TEST_F(ShellE2e, ThePtyFollowsTheTerminalsRows) {
+    enter_shell();
+    pane_.type_line("clear; stty size");
+    ASSERT_TRUE(wait_for([&] { return contains(pane_.row(0), "23 80"); })) << pane_.text();
+    pane_.resize(80, 24);
+    ASSERT_TRUE(wait_for([&] { return contains(pane_.row(23), "[End]=Keys"); })) << pane_.text();
+    pane_.type_line("echo size-$(stty size | tr ' ' x)");
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.text(), "size-22x80"); })) << pane_.text();
+    pane_.type_line("seq 1 40");
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(20), "40"); })) << pane_.text();
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.row(21), PROMPT); })) << pane_.text();
+    EXPECT_TRUE(contains(pane_.row(22), "(Local) Lin Line")) << pane_.text();
+    EXPECT_TRUE(contains(pane_.row(23), "[End]=Keys")) << pane_.text();
+    pane_.resize(80, 25);
+    ASSERT_TRUE(wait_for([&] { return contains(pane_.row(BAR_BOTTOM), "[End]=Keys"); }))
+        << pane_.text();
+    pane_.type_line("echo size-$(stty size | tr ' ' x)");
+    EXPECT_TRUE(wait_for([&] { return contains(pane_.text(), "size-23x80"); })) << pane_.text();
+    expect_bar_untouched();
+    pane_.type_line("exit");
+    EXPECT_TRUE(wait_for([&] { return contains(text_area(pane_), "I'm Back!"); })) << pane_.text();
+}
+
+// An 80x24 terminal, as most open: the shell's pty has the 22 rows shown
+// beside the bar, so a full-screen program's first line is on the top row
+// and its last beside the bar (today's less lost its first line).
+TEST(ShellE2e24, AFullScreenProgramFitsAn80x24Terminal) {
+    if (!e2e::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less is not installed";
+    ShellNode node;
+    Pane pane(node.door_command(), 80, 24);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "Press [Any Key]"); })) << pane.text();
+    pane.send_keys("F5");
+    ASSERT_TRUE(wait_for([&] { return contains(pane.text(), PROMPT); })) << pane.text();
+    pane.type_line("clear; stty size");
+    ASSERT_TRUE(wait_for([&] { return contains(pane.row(0), "22 80"); })) << pane.text();
+    pane.type_line("LESS= LESSOPEN= seq 1 100 | less");
+    EXPECT_TRUE(wait_for([&] { return pane.row(0) == "1"; })) << pane.text();
+    EXPECT_EQ(pane.row(20), "21") << pane.text();
+    EXPECT_TRUE(contains(pane.row(21), ":")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(22), "(Local) Lin Line")) << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "[End]=Keys")) << pane.text();
+    // A page on: 22 to 42, the bar where it was.
+    pane.send_keys("Space");
+    EXPECT_TRUE(wait_for([&] { return pane.row(0) == "22"; })) << pane.text();
+    EXPECT_EQ(pane.row(20), "42") << pane.text();
+    EXPECT_TRUE(contains(pane.row(23), "[End]=Keys")) << pane.text();
+    pane.send_keys("q");
+    pane.type_line("exit");
+    EXPECT_TRUE(wait_for([&] { return contains(pane.text(), "I'm Back!"); })) << pane.text();
+    pane.send_keys("F8");
+    EXPECT_TRUE(wait_for([&] { return node.has("exit.code"); })) << pane.text();
+}
+
 // The BBS gives up on the door while the sysop is in the shell: the shell
 // and what runs in it are hung up and the door ends at once.
 TEST_F(ShellE2e, HostHangUpEndsTheShellAndTheDoor) {

@@ -244,8 +244,11 @@ TEST_F(ViewE2e, ASmallTerminalSaysSoUntilItGrows) {
     Pane pane(door_then_stty(node), 60, 20);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(wait_for([&] { return prompt_showing(pane); })) << pane.text();
-    // The notice says what is shown; the bar, cut to the width, still is.
-    EXPECT_TRUE(contains(pane.row(19), "terminal 60x20, 80x24 needed: text rows")) << pane.text();
+    // The notice says what is shown, whole within the width; the bar, cut
+    // to the width, still is.
+    EXPECT_TRUE(contains(pane.row(19), "60x20, 80x24 needed: rows 1-17, cols 1-60, bar"))
+        << pane.text();
+    EXPECT_LE(pane.row(19).size(), 60u) << pane.text();
     EXPECT_TRUE(contains(pane.row(17), "Lois Local")) << pane.text();
 
     // Grown to the PC's size, everything is drawn again, the bar included.

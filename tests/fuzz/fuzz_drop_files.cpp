@@ -1,7 +1,7 @@
-// The configuration file (header and presentation settings), DOOR.SYS and
-// DOOR32.SYS readers on any bytes. Invariants: no crash or undefined
-// behaviour; every text of the caller record stays within its capacity;
-// the readers end whatever the input.
+// The configuration file (header and presentation settings) and the
+// DOOR.SYS, DOOR32.SYS, DORINFOn.DEF and CHAIN.TXT readers on any bytes.
+// Invariants: no crash or undefined behaviour; every text of the caller
+// record stays within its capacity; the readers end whatever the input.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,9 +10,11 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "door/chain_txt.h"
 #include "door/door32_sys.h"
 #include "door/door_config.h"
 #include "door/door_sys.h"
+#include "door/dorinfo_def.h"
 #include "fuzz_machine.h"
 #include "presentation/settings.h"
 
@@ -42,11 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_record();
 
     caller_info = CallerInfo{};
-    read_door_sys_at(path);
+    read_door_sys(path);
     check_record();
 
     caller_info = CallerInfo{};
     read_door32_sys(path);
+    check_record();
+
+    caller_info = CallerInfo{};
+    read_dorinfo_def(path);
+    check_record();
+
+    caller_info = CallerInfo{};
+    read_chain_txt(path);
     check_record();
     return 0;
 }

@@ -89,6 +89,14 @@ TEST(ViewFrame, KeysEndsAndRefusalsRoundTrip) {
     EXPECT_EQ(reason, "lost carrier");
     EXPECT_FALSE(pc::frame_read_end("E", errorlevel, reason));
 
+    int rows = 0;
+    ASSERT_TRUE(pc::frame_read_size(pc::frame_size(22), rows));
+    EXPECT_EQ(rows, 22);
+    for (const std::string& bad : {std::string("S"), std::string("S\x00", 2), std::string("S\x18"),
+                                   std::string("S\x05\x05"), std::string("K\x05")})
+        EXPECT_FALSE(pc::frame_read_size(bad, rows)) << testing::PrintToString(bad);
+    EXPECT_EQ(rows, 22);
+
     ASSERT_TRUE(pc::frame_read_refused(pc::frame_refused("held by pid 7"), reason));
     EXPECT_EQ(reason, "held by pid 7");
     EXPECT_FALSE(pc::frame_read_refused("F", reason));

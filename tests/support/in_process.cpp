@@ -153,6 +153,7 @@ void door_state_reset() {
     pc::charset_set(pc::charset::cp437);
     pc::log_file_arm_crash(-1, {}, 0);
     pc::video_set_handler(pc::video_bios);
+    pc::video_set_text_rows(pc::VIDEO_TEXT_ROWS);
     pc::console_reset();
     pc::stdout_to_console(false);
     pc::screen() = pc::Screen{};

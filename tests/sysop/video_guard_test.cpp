@@ -27,6 +27,7 @@ class VideoGuardTest : public ::testing::Test {
     }
     // Later tests fork the door from this process: leave nothing behind.
     void TearDown() override {
+        pc::video_set_text_rows(pc::VIDEO_TEXT_ROWS);
         guard_remove();
         pc::console_reset();
         pc::screen().clear();
@@ -195,4 +196,43 @@ TEST(VideoGuardScenario, ScreenFileClearingTheScreenLeavesTheBar) {
     expect_bar_untouched(r);
     EXPECT_EQ(screen_row_of(r, "Gone"), -1);
     EXPECT_EQ(screen_row_of(r, "Kept"), 0);
+}
+
+// While a shell runs on a pty of fewer rows, the console scrolls at its
+// last row: a line feed there, a cursor put below it, a write run below it
+// and a clear of the whole screen all keep to its rows, and the bar's.
+TEST_F(VideoGuardTest, FewerTextRowsScrollAtTheirLastRow) {
+    pc::video_set_cursor(5, 3);
+    pc::video_set_text_rows(22);
+    EXPECT_EQ(pc::video_text_rows(), 22);
+    EXPECT_EQ(cursor(), "5,3");  // above the new last row: nothing moves
+    pc::video_set_cursor(21, 0);
+    teletype('\n');
+    EXPECT_EQ(cursor(), "21,0");
+    // Row 0 went, rows 1 to 21 moved up, row 21 is blank, row 22 (W) and
+    // the bar (X, Y) are as they were.
+    EXPECT_EQ(column0().substr(0, 3), "BCD");
+    EXPECT_EQ(column0()[20], 'V');
+    EXPECT_EQ(column0()[21], ' ');
+    EXPECT_EQ(column0().substr(22), "WXY");
+    pc::video_set_cursor(23, 4);
+    EXPECT_EQ(cursor(), "21,0");
+    EXPECT_EQ(column0().substr(20, 2), "  ");
+    pc::video_scroll_up(0, pc::ATTR_NORMAL, 0, 0, pc::SCREEN_LAST_ROW, pc::SCREEN_LAST_COL);
+    EXPECT_EQ(column0(), std::string(22, ' ') + "WXY");
+}
+
+// A shell's rows set while the cursor is below them take the text up with
+// it; all 23 again leave it where it is.
+TEST_F(VideoGuardTest, ACursorBelowTheNewLastRowTakesTheTextUp) {
+    pc::video_set_cursor(22, 7);
+    pc::video_set_text_rows(20);
+    EXPECT_EQ(cursor(), "19,7");
+    EXPECT_EQ(column0().substr(0, 2), "DE");
+    EXPECT_EQ(column0()[19], 'W');
+    EXPECT_EQ(column0().substr(20, 3), "   ");
+    EXPECT_EQ(column0().substr(23), "XY");
+    pc::video_set_text_rows(pc::VIDEO_TEXT_ROWS);
+    EXPECT_EQ(cursor(), "19,7");
+    EXPECT_EQ(pc::video_text_rows(), 23);
 }

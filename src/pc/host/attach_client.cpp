@@ -134,6 +134,17 @@ void client_on_key(const Key& key) {
     client.keys.push_back(frame_key(key));
 }
 
+// The rows the sysop's terminal shows, told to the door whenever they
+// change: the shell it runs for this view gets a pty of that many.
+int client_told_rows = 0;
+
+void client_tell_size() {
+    int rows = view_text_rows();
+    if (rows <= 0 || rows == client_told_rows) return;
+    client_told_rows = rows;
+    client.keys.push_back(frame_size(rows));
+}
+
 void client_send_keys() {
     while (!client.keys.empty()) {
         const std::string& key = client.keys.front();
@@ -157,7 +168,8 @@ void client_take(std::string_view message) {
             if (frame_read_refused(message, client.reason)) client.end = client_end::refused;
             break;
         case frame_type::key:
-            break;
+        case frame_type::size:
+            break;  // the view's own messages, never the door's
     }
 }
 
@@ -196,6 +208,7 @@ void client_loop() {
     enum { DOOR, KEYS, WAKE, COUNT };
     while (client.end == client_end::running) {
         view_refresh();
+        client_tell_size();
         if (host_hangup_pending()) {
             client.end = client_end::detached;
             break;

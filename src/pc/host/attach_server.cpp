@@ -44,6 +44,8 @@ char attach_client_since[sizeof "HH:MM:SS"] = "";
 char attach_path[sizeof(sockaddr_un::sun_path)] = "";
 Screen attach_shown;  // what the attached view has been sent
 view_key_sink attach_sink = nullptr;
+// The text rows the attached view's terminal shows; 0 until it says.
+int attach_rows = 0;
 
 bool attach_address(const std::string& path, sockaddr_un& address) {
     address = {};
@@ -118,6 +120,7 @@ void attach_drop_client() {
     if (attach_client >= 0) close(attach_client);
     attach_client = -1;
     attach_client_pid = 0;
+    attach_rows = 0;
 }
 
 void attach_refuse(int fd, const std::string& reason) {
@@ -189,7 +192,11 @@ void attach_read_keys() {
         }
         if (got < 0) return;
         Key key;
-        if (frame_read_key(std::string_view(message, size_t(got)), key)) attach_deliver(key);
+        int rows = 0;
+        if (frame_read_key(std::string_view(message, size_t(got)), key))
+            attach_deliver(key);
+        else if (frame_read_size(std::string_view(message, size_t(got)), rows))
+            attach_rows = rows;
     }
 }
 
@@ -229,6 +236,10 @@ void attach_service() {
 
 bool attach_connected() {
     return attach_client >= 0;
+}
+
+int attach_view_text_rows() {
+    return attach_client >= 0 ? attach_rows : 0;
 }
 
 void attach_refresh() {

@@ -24,6 +24,9 @@ int attach_client_fd();
 // waits.
 void attach_service();
 bool attach_connected();
+// The text rows the attached view's terminal shows beside the bar (1 to
+// 23); 0 without a view, or one that has not said.
+int attach_view_text_rows();
 // Sends what changed on the Screen, unless the view has not taken the
 // last frame yet: then this frame is dropped and the next one carries
 // its changes too. Never waits.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/dos_file.h"
 #include "pc/host/attach_server.h"
 #include "pc/host/busy_answer.h"
 #include "pc/host/fd_line.h"
@@ -23,8 +24,10 @@
 #include "pc/host/host_wake.h"
 #include "pc/host/line_peer.h"
 #include "pc/host/line_terminal.h"
+#include "pc/host/node_registry.h"
 #include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
+#include "pc/path_error.h"
 #include "pc/poll_pacer.h"
 
 namespace pc::host {
@@ -291,8 +294,38 @@ void HostMachine::refresh_views(uint64_t now) {
 void HostMachine::node_started(std::string_view drop_dir) {
     if (view_active()) return;
     std::string error;
-    if (!attach_serve(std::string(drop_dir), error))
+    if (!attach_serve(std::string(drop_dir), error)) {
         pc::diagnostic(pc::severity::warning, "tavmer: no attachable view: " + error + "\n");
+        return;
+    }
+    // The view is served: the door is listed beside its socket.
+    node_socket_ = pc::path_absolute(pc::dos_join(drop_dir, ATTACH_SOCKET_NAME));
+    node_register_or_update();
+}
+
+void HostMachine::node_call(const pc::NodeCall& call) {
+    node_call_ = call;
+    if (!node_socket_.empty()) node_register_or_update();
+}
+
+void HostMachine::node_register_or_update() {
+    NodeEntry entry;
+    entry.pid = getpid();
+    entry.node = node_call_.node;
+    entry.caller = node_call_.caller;
+    entry.line = line_name();
+    entry.since = node_call_.since;
+    entry.allowance = node_call_.allowance;
+    entry.socket = node_socket_;
+    if (node_registered_) {
+        node_registry_update(entry);
+        return;
+    }
+    std::string error;
+    node_registered_ = node_registry_register(entry, error);
+    if (!node_registered_)
+        pc::diagnostic(pc::severity::notice,
+                       "tavmer: not in tavmer --nodes (attach by path): " + error + "\n");
 }
 
 Line* HostMachine::open_line(int port_index) {
@@ -492,6 +525,7 @@ void HostMachine::exit(int code) {
     busy_answer_stop();
     close_listener();
     attach_end(code, exit_reason(code));
+    node_registry_remove();
     line_terminal_restore();
     view_stop();
     write_all(local_stdout(), deferred_stdout_);

@@ -39,6 +39,7 @@ class HostMachine : public pc::Machine {
     [[noreturn]] void exit(int code) override;
     void set_hangup_hook(void (*hook)()) override;
     void node_started(std::string_view drop_dir) override;
+    void node_call(const pc::NodeCall& call) override;
     void line_refused(int port_index, const std::string& reason) override;
 
   private:
@@ -75,6 +76,12 @@ class HostMachine : public pc::Machine {
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
     uint64_t last_key_read_ns_ = 0;
+    // The door's entry in the list of running doors (tavmer --nodes), once
+    // it serves a view.
+    bool node_registered_ = false;
+    pc::NodeCall node_call_;
+    std::string node_socket_;
+    void node_register_or_update();
     std::string deferred_stdout_;
     std::string deferred_stderr_;
 };

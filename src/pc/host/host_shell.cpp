@@ -1,8 +1,12 @@
 // The sysop's shell on the host.
 //
-// The shell gets a pty of its own, 80 columns by 23 rows, so it never
-// touches the sysop's real terminal: its output is console input like the
-// door's own, and the guard keeps it off the status bar. While it runs the
+// The shell gets a pty of its own, so it never touches the sysop's real
+// terminal: its output is console input like the door's own, and the guard
+// keeps it off the status bar. The pty has 80 columns and the rows of the
+// text area that the sysop's terminal shows beside the bar (23 at 80x25,
+// 22 at 80x24), following the terminal when it is resized; the console
+// scrolls at the pty's last row meanwhile, so the shell's programs see the
+// screen they drew. While it runs the
 // door's code does not; the caller's bytes still gather in the ring, since
 // the receive threads go on by themselves. A hang-up from the host ends the
 // shell at once, so that the door can end the call; so does the attached
@@ -14,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +49,7 @@ namespace pc::host {
 namespace {
 
 // The text area: the status bar keeps the bottom two of the PC's 25 rows.
-constexpr unsigned short SHELL_ROWS = SCREEN_ROWS - 2;
+constexpr unsigned short SHELL_ROWS = VIDEO_TEXT_ROWS;
 constexpr unsigned short SHELL_COLS = SCREEN_COLS;
 constexpr const char* SHELL_TERM = "pcansi";
 constexpr const char* SHELL_FALLBACK = "/bin/sh";
@@ -77,8 +82,18 @@ struct ShellCommand {
 struct ShellChild {
     pid_t pid = -1;
     int master = -1;
-    int pidfd = -1;  // readable once the shell has ended; -1 on old kernels
+    int pidfd = -1;                    // readable once the shell has ended; -1 on old kernels
+    unsigned short rows = SHELL_ROWS;  // the pty's now
 };
+
+// The rows the sysop's terminal shows beside the bar: the local view's,
+// else the attached one's; all of the text area when neither says.
+unsigned short shell_rows() {
+    int rows = view_text_rows();
+    if (rows <= 0) rows = attach_view_text_rows();
+    if (rows <= 0) return SHELL_ROWS;
+    return (unsigned short)std::clamp(rows, 1, int(SHELL_ROWS));
+}
 
 std::string shell_login_name(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -92,7 +107,7 @@ bool shell_is_replaced(const char* entry) {
 }
 
 // Filled in place: envp points into the strings beside it.
-void shell_command(ShellCommand& command) {
+void shell_command(ShellCommand& command, unsigned short rows) {
     const char* shell = std::getenv("SHELL");
     command.path = shell != nullptr && *shell != '\0' ? shell : SHELL_FALLBACK;
     command.login_name = shell_login_name(command.path);
@@ -101,7 +116,7 @@ void shell_command(ShellCommand& command) {
         if (!shell_is_replaced(*entry)) command.environment.push_back(*entry);
     command.environment.push_back(std::string("TERM=") + SHELL_TERM);
     command.environment.push_back("COLUMNS=" + std::to_string(SHELL_COLS));
-    command.environment.push_back("LINES=" + std::to_string(SHELL_ROWS));
+    command.environment.push_back("LINES=" + std::to_string(rows));
     for (std::string& entry : command.environment)
         command.envp.push_back(entry.data());
     command.envp.push_back(nullptr);
@@ -178,10 +193,10 @@ bool shell_started(int report) {
 
 bool shell_spawn(ShellChild& child) {
     ShellCommand command;
-    shell_command(command);
+    shell_command(command, child.rows);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return false;
-    winsize size = {SHELL_ROWS, SHELL_COLS, 0, 0};
+    winsize size = {child.rows, SHELL_COLS, 0, 0};
     child.pid = forkpty(&child.master, nullptr, nullptr, &size);
     if (child.pid == 0) {
         close(report[0]);
@@ -209,6 +224,19 @@ bool shell_spawn(ShellChild& child) {
 void shell_show_screen() {
     view_refresh();
     attach_refresh();
+}
+
+// The sysop's terminal has another size: the pty follows (the kernel
+// tells the shell's programs with SIGWINCH), and so does the console's
+// last row.
+void shell_follow_size(ShellChild& child) {
+    unsigned short rows = shell_rows();
+    if (rows == child.rows) return;
+    child.rows = rows;
+    video_set_text_rows(rows);
+    winsize size = {rows, SHELL_COLS, 0, 0};
+    ioctl(child.master, TIOCSWINSZ, &size);
+    shell_show_screen();
 }
 
 // The shell's output onto the Screen. False once the pty has closed.
@@ -310,7 +338,7 @@ std::string shell_keys_typed_ahead() {
 
 // Moves bytes both ways until the shell is done or must be ended. An
 // attached sysop (local false) who is gone has left nobody to type exit.
-shell_end shell_relay(const ShellChild& child, std::string& keys, bool local) {
+shell_end shell_relay(ShellChild& child, std::string& keys, bool local) {
     ShellText text;
     enum { MASTER, KEYS, WAKE, ENDED, ATTACH_LISTEN, ATTACH_KEYS, COUNT };
     for (;;) {
@@ -333,6 +361,7 @@ shell_end shell_relay(const ShellChild& child, std::string& keys, bool local) {
         if (fds[WAKE].revents != 0) {
             host_wake_drain();
             shell_show_screen();  // the sysop's terminal may have a new size
+            shell_follow_size(child);
         }
         if (fds[MASTER].revents & POLLOUT) shell_give_keys(child.master, keys);
         if (fds[MASTER].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -344,6 +373,7 @@ shell_end shell_relay(const ShellChild& child, std::string& keys, bool local) {
             bool had_view = attach_connected();
             attach_service();  // its keys arrive in `keys` through the sink
             if (!had_view && attach_connected()) shell_show_screen();
+            shell_follow_size(child);  // an attached view says its size
         }
         if (fds[ENDED].revents != 0) {
             // A job left in the background may hold the pty open after
@@ -388,7 +418,13 @@ int host_shell_run() {
     view_refresh();  // the goodbye the door has just written
     std::string typed = shell_keys_typed_ahead();
     ShellChild child;
-    if (!shell_spawn(child)) return -1;
+    child.rows = shell_rows();
+    // The console's last row is the pty's before the shell writes a byte.
+    video_set_text_rows(child.rows);
+    if (!shell_spawn(child)) {
+        video_set_text_rows(VIDEO_TEXT_ROWS);
+        return -1;
+    }
     // Tab stops, colours and the like that the shell's programs set are
     // theirs; the door's screens go on with the console as it was.
     console_save_state();
@@ -406,6 +442,7 @@ int host_shell_run() {
     if (end == shell_end::sysop_gone)
         call_event("shell hung up: the attached sysop went away, back to the call");
     console_restore_state();
+    video_set_text_rows(VIDEO_TEXT_ROWS);
     video_set_cursor_shape(cursor_start, cursor_end);
     if (child.pidfd >= 0) close(child.pidfd);
     close(child.master);

@@ -10,6 +10,7 @@
 #include "pc/host/host_view.h"
 #include "pc/host/host_wake.h"
 #include "pc/host/line_terminal.h"
+#include "pc/host/node_registry.h"
 #include "pc/log_file.h"
 
 namespace pc::host {
@@ -51,6 +52,7 @@ void host_on_crash(int number) {
     line_terminal_restore_from_signal();
     view_stop_from_signal();
     attach_remove_from_signal();
+    node_registry_remove_from_signal();
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

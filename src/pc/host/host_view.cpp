@@ -17,6 +17,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -212,18 +213,39 @@ void view_say(int row, const char* message) {
     attrset(A_NORMAL);
 }
 
-// What the sysop sees of the PC's screen, on the terminal's own line.
+// What the sysop sees of the PC's screen, on the terminal's own line: the
+// longest of the wordings that fits the terminal's width whole.
 void view_say_too_small(const ViewLayout& layout) {
-    char message[VIEW_MESSAGE_SIZE];
-    if (layout.text_rows > 0)
-        std::snprintf(message, sizeof message,
+    char wordings[4][VIEW_MESSAGE_SIZE];
+    int first = layout.text_top + 1;
+    int last = layout.text_top + layout.text_rows;
+    if (layout.text_rows > 0) {
+        std::snprintf(wordings[0], VIEW_MESSAGE_SIZE,
                       "terminal %dx%d, %dx%d needed: text rows %d-%d, columns 1-%d%s", COLS, LINES,
-                      VIEW_MIN_COLS, VIEW_MIN_ROWS, layout.text_top + 1,
-                      layout.text_top + layout.text_rows, layout.cols,
+                      VIEW_MIN_COLS, VIEW_MIN_ROWS, first, last, layout.cols,
                       layout.bar_row >= 0 ? " and the bar" : ", no bar");
-    else
-        std::snprintf(message, sizeof message, "terminal %dx%d, %dx%d needed: nothing fits", COLS,
-                      LINES, VIEW_MIN_COLS, VIEW_MIN_ROWS);
+        std::snprintf(wordings[1], VIEW_MESSAGE_SIZE,
+                      "%dx%d, %dx%d needed: rows %d-%d, cols 1-%d%s", COLS, LINES, VIEW_MIN_COLS,
+                      VIEW_MIN_ROWS, first, last, layout.cols,
+                      layout.bar_row >= 0 ? ", bar" : ", no bar");
+        std::snprintf(wordings[2], VIEW_MESSAGE_SIZE, "%dx%d<%dx%d: rows %d-%d", COLS, LINES,
+                      VIEW_MIN_COLS, VIEW_MIN_ROWS, first, last);
+    } else {
+        std::snprintf(wordings[0], VIEW_MESSAGE_SIZE, "terminal %dx%d, %dx%d needed: nothing fits",
+                      COLS, LINES, VIEW_MIN_COLS, VIEW_MIN_ROWS);
+        std::snprintf(wordings[1], VIEW_MESSAGE_SIZE, "%dx%d, %dx%d needed", COLS, LINES,
+                      VIEW_MIN_COLS, VIEW_MIN_ROWS);
+        std::snprintf(wordings[2], VIEW_MESSAGE_SIZE, "%dx%d<%dx%d", COLS, LINES, VIEW_MIN_COLS,
+                      VIEW_MIN_ROWS);
+    }
+    std::snprintf(wordings[3], VIEW_MESSAGE_SIZE, "%dx%d", COLS, LINES);
+    const char* message = wordings[3];
+    for (const char* wording : wordings) {
+        if (int(std::strlen(wording)) <= COLS) {
+            message = wording;
+            break;
+        }
+    }
     view_say(layout.notice_row, message);
 }
 
@@ -323,9 +345,19 @@ void view_take_new_size() {
     view_stale = true;
 }
 
-void view_draw_hint() {
+// The hint's row: the first one under the bar (and the notice) when the
+// terminal has it, else the top row, over the text: never a row of the
+// bar, whose cells would show through it as they change.
+int view_hint_row(const ViewLayout& layout) {
+    int below = layout.bar_row >= 0 ? layout.bar_row + VIEW_BAR_ROWS : layout.text_rows;
+    if (layout.notice_row >= below) below = layout.notice_row + 1;
+    return below < LINES ? below : 0;
+}
+
+// Drawn whole after every refresh, so that nothing under it shows through.
+void view_draw_hint(const ViewLayout& layout) {
     if (view_hint.empty() || LINES < 1) return;
-    view_say(LINES - 1, view_hint.c_str());
+    view_say(view_hint_row(layout), view_hint.c_str());
 }
 
 // A terminal that cannot put the cursor anywhere (dumb, a printing one)
@@ -400,7 +432,7 @@ void view_refresh() {
         erase();
     if (everything && layout.notice_row >= 0) view_say_too_small(layout);
     view_draw_changes(now, layout, everything);
-    if (everything) view_draw_hint();
+    view_draw_hint(layout);
     view_stale = false;
     view_drawn_layout = layout;
     view_drawn_lines = LINES;
@@ -442,6 +474,12 @@ void view_set_key_sink(view_key_sink sink) {
 void view_set_hint(const std::string& hint) {
     view_hint = hint;
     view_stale = true;
+}
+
+int view_text_rows() {
+    if (!view_drawing()) return 0;
+    view_take_new_size();
+    return std::max(view_layout(LINES, COLS, 0).text_rows, 1);
 }
 
 int view_input_fd() {

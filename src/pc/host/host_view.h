@@ -26,6 +26,9 @@ using view_key_sink = void (*)(const Key& key);
 void view_set_key_sink(view_key_sink sink);
 // A line of the renderer's own over the terminal's last row; empty for none.
 void view_set_hint(const std::string& hint);
+// The rows of the text area the terminal shows beside the bar now (1 to
+// 23), as the layout has them; 0 when no view is drawn.
+int view_text_rows();
 // The descriptor to poll for keys, -1 when no view is up.
 int view_input_fd();
 // Gives the terminal back as it was. Safe to call more than once.
