@@ -80,7 +80,9 @@ fuzz: build-fuzz/Makefile
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 
 # Every fuzz program over its corpus and a few seconds more; fuzz-long
-# runs each for FUZZ_LONG_SECONDS.
+# runs each for FUZZ_LONG_SECONDS of its own processor's time (FUZZ_JOBS at
+# once, one per processor by default) and prints each one's executions and
+# coverage; docs/fuzzing.md records such a run.
 fuzz-test: fuzz
 	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 

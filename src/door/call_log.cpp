@@ -10,6 +10,7 @@
 #include "door/caller_info.h"
 #include "pc/call_event.h"
 #include "pc/diagnostic.h"
+#include "pc/dos_file.h"
 #include "pc/log_file.h"
 #include "pc/machine.h"
 #include "pc/path_error.h"
@@ -22,6 +23,9 @@ constexpr int16_t EXIT_CODE_LOST_CARRIER = -99;
 
 int log_fd = -1;
 bool open_tried = false;
+// A log that cannot be written (the host's file size limit, a full disk)
+// is said once a call; its lines are tried all the same.
+bool write_failure_told = false;
 // Until the drop file is read the node is not known: such a line says
 // "node -" (a failed start: the configuration, the drop file itself), so
 // it is never taken for node 0, the number of a local or unknown node.
@@ -36,8 +40,31 @@ std::string call_log_printable(std::string_view text) {
     return out;
 }
 
+// "node 3 pid 42: ", what every line has after its date and time.
+std::string call_log_head() {
+    return "node " + (node_known ? std::to_string(caller_info.node_number) : "-") + " pid " +
+           std::to_string(long(::getpid())) + ": ";
+}
+
+// The line a crash signal writes is made again with what may have changed:
+// the node, once known, and the local time's offset (summer time).
+void call_log_arm_crash(int32_t calendar_time) {
+    time_t when = calendar_time;
+    tm local = {};
+    localtime_r(&when, &local);
+    pc::log_file_arm_crash(log_fd, call_log_head(), local.tm_gmtoff);
+}
+
 void call_log_write(std::string_view text) {
-    pc::log_file_append(log_fd, call_log_line(pc::machine().calendar_time(), text));
+    call_log_arm_crash(pc::machine().calendar_time());
+    int error = pc::log_file_append(log_fd, call_log_line(pc::machine().calendar_time(), text));
+    if (error == 0 || write_failure_told) return;
+    // Told first, so that the warning's own line for the log is not
+    // another failure to tell.
+    write_failure_told = true;
+    pc::diagnostic(pc::severity::warning,
+                   "tavmer: cannot write the call log " + pc::path_absolute(call_log_path) + ": " +
+                       std::strerror(error) + "; the call goes on, its lines may be missing\n");
 }
 
 // Every diagnostic is in the log too: the one place a sysop reads for a
@@ -87,8 +114,8 @@ std::string call_log_line(int32_t calendar_time, std::string_view text) {
     char stamp[sizeof "YYYY-MM-DD HH:MM:SS"];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::string line = stamp;
-    line += " node " + (node_known ? std::to_string(caller_info.node_number) : "-");
-    line += " pid " + std::to_string(long(::getpid())) + ": ";
+    line += ' ';
+    line += call_log_head();
     line += call_log_printable(text);
     line += '\n';
     return line;
@@ -102,14 +129,16 @@ void call_log_open() {
         int error = errno;
         pc::diagnostic(pc::severity::warning,
                        "tavmer: cannot open the call log " + pc::path_absolute(call_log_path) +
-                           ": " + std::strerror(error) + "; the call goes on without it\n");
+                           ": " + pc::dos_error_text(error) + "; the call goes on without it\n");
         return;
     }
     pc::diagnostic_sink_install(call_log_diagnostic);
+    call_log_arm_crash(pc::machine().calendar_time());
 }
 
 void call_log_node_known() {
     node_known = true;
+    if (log_fd >= 0) call_log_arm_crash(pc::machine().calendar_time());
 }
 
 void call_log_start() {
@@ -128,6 +157,20 @@ void call_log_end(int16_t code) {
     pc::call_event("end: %s, errorlevel %d", reason, code & 0xFF);
     pc::call_event_install(nullptr);
     pc::diagnostic_sink_install(nullptr);
+    // The end is told: a signal from here on is no other ending.
+    pc::log_file_arm_crash(-1, {}, 0);
     pc::log_file_close(log_fd);
     log_fd = -1;
+}
+
+void call_log_reset() {
+    pc::call_event_install(nullptr);
+    pc::diagnostic_sink_install(nullptr);
+    pc::log_file_arm_crash(-1, {}, 0);
+    pc::log_file_close(log_fd);
+    log_fd = -1;
+    open_tried = false;
+    node_known = false;
+    write_failure_told = false;
+    call_log_path.clear();
 }

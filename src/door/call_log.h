@@ -22,5 +22,9 @@ void call_log_start();
 // Records the end: the reason in words and the errorlevel.
 void call_log_end(int16_t code);
 
+// As at program start: no log open, none tried, no path; for a door run
+// again in the same process (the whole-door fuzzer).
+void call_log_reset();
+
 // The line for one event, as written (tests).
 std::string call_log_line(int32_t calendar_time, std::string_view text);

@@ -75,3 +75,7 @@ void lost_carrier() {
     pc::console_write("\r\n\r\nLost Carrier!\r\n");
     door_exit(EXIT_LOST_CARRIER);
 }
+
+void door_exit_reset() {
+    break_hooked = false;
+}

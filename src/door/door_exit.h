@@ -13,3 +13,6 @@
 void door_hook_breaks();
 // The ending taken when the caller's carrier has dropped: exit code -99.
 [[noreturn]] void lost_carrier();
+// As at program start (the break keys not taken over), for a door run
+// again in the same process (the whole-door fuzzer).
+void door_exit_reset();

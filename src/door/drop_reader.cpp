@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/dos_file.h"
+
 namespace {
 
 constexpr char DROP_BLANKS[] = " \t";
@@ -113,6 +115,7 @@ DropRead drop_open_failed() {
     DropRead failed;
     failed.ok = false;
     failed.open_error = errno != 0 ? errno : EIO;
-    failed.error = std::strerror(failed.open_error);
+    // A link in the drop directory that is not followed says whose it is.
+    failed.error = pc::dos_error_text(failed.open_error);
     return failed;
 }

@@ -6,10 +6,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace pc {
@@ -96,6 +100,86 @@ std::string dos_resolve(std::string_view path) {
 
 namespace {
 
+// As many links in a row as the kernel follows.
+constexpr int DOS_LINKS_MAX = 40;
+
+// Why the last link was not followed, for dos_error_text.
+std::string dos_link_refusal;
+
+std::string dos_user_name(uid_t uid) {
+    passwd entry = {};
+    passwd* found = nullptr;
+    char buffer[1024];
+    std::string number = "uid " + std::to_string(long(uid));
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+        return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
+
+struct DosDir {
+    int fd = -1;
+    ~DosDir() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+int dos_open_in(int dir, const std::string& name, int flags, mode_t mode, int depth);
+
+// The link's own target, opened as the rule allows: the last part of the
+// target is judged again in the directory it names.
+int dos_open_target(int dir, const std::string& target, int flags, mode_t mode, int depth) {
+    size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return dos_open_in(dir, target, flags, mode, depth);
+    std::string name = target.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return ::openat(dir, target.c_str(), flags, mode);
+    std::string parent = slash == 0 ? "/" : target.substr(0, slash);
+    DosDir next;
+    next.fd = ::openat(dir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next.fd < 0) return -1;
+    return dos_open_in(next.fd, name, flags, mode, depth);
+}
+
+// /proc's links (/proc/self/fd/N, and /dev/fd/N through them) are the
+// kernel's own: their text is no path to follow, and nobody else can put
+// one there.
+bool dos_is_proc(int dir) {
+    struct statfs fs = {};
+    return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The link itself is held (O_PATH) while it is judged and read, so one
+// put in its place meanwhile is never the one followed.
+int dos_open_in(int dir, const std::string& name, int flags, mode_t mode, int depth) {
+    int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    if (dos_is_proc(dir)) return ::openat(dir, name.c_str(), flags, mode);
+    if (depth >= DOS_LINKS_MAX) return -1;  // ELOOP, as the kernel says
+    DosDir link;
+    link.fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link.fd < 0) return -1;
+    struct stat link_st = {}, dir_st = {};
+    if (::fstat(link.fd, &link_st) != 0 || ::fstat(dir, &dir_st) != 0) return -1;
+    // Replaced by something else since the first look: look again.
+    if (!S_ISLNK(link_st.st_mode)) return dos_open_in(dir, name, flags, mode, depth + 1);
+    if (link_st.st_uid != ::geteuid() && link_st.st_uid != dir_st.st_uid) {
+        dos_link_refusal = "a symbolic link of " + dos_user_name(link_st.st_uid) +
+                           ", who is neither the door's user " + dos_user_name(::geteuid()) +
+                           " nor the directory's owner " + dos_user_name(dir_st.st_uid) +
+                           "; not followed";
+        errno = DOS_LINK_REFUSED;
+        return -1;
+    }
+    char target[PATH_MAX];
+    ssize_t size = ::readlinkat(link.fd, "", target, sizeof target);
+    if (size < 0) return -1;
+    if (size_t(size) == sizeof target) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return dos_open_target(dir, std::string(target, size_t(size)), flags, mode, depth + 1);
+}
+
 // The open flags of a read mode ("rb", "r+b"); -1 for any other mode.
 int dos_read_flags(const char* mode) {
     if (mode[0] != 'r') return -1;
@@ -103,7 +187,34 @@ int dos_read_flags(const char* mode) {
     return (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
 }
 
+// The flags fopen gives a writing mode ("wb", "a+b").
+int dos_write_flags(const char* mode) {
+    bool update = std::strchr(mode, '+') != nullptr;
+    int access = update ? O_RDWR : O_WRONLY;
+    if (mode[0] == 'a') return access | O_CREAT | O_APPEND | O_CLOEXEC;
+    return access | O_CREAT | O_TRUNC | O_CLOEXEC;
+}
+
 }  // namespace
+
+int dos_open(const std::string& path, int flags, mode_t mode) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A path that ends in a directory is no link's name.
+    if (name.empty() || name == "." || name == "..") return ::open(path.c_str(), flags, mode);
+    std::string parent = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    DosDir dir;
+    dir.fd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) return -1;
+    return dos_open_in(dir.fd, name, flags, mode, 0);
+}
+
+std::string dos_error_text(int error) {
+    if (error == DOS_LINK_REFUSED) return dos_link_refusal;
+    return std::strerror(error);
+}
 
 // Only a regular file opens. A directory is there but cannot be opened as
 // a file, as under DOS; a FIFO, a terminal or a device of that name would
@@ -112,8 +223,14 @@ int dos_read_flags(const char* mode) {
 FILE* dos_fopen(std::string_view path, const char* mode) {
     std::string resolved = dos_resolve(path);
     int flags = dos_read_flags(mode);
-    if (flags < 0) return std::fopen(resolved.c_str(), mode);
-    int fd = ::open(resolved.c_str(), flags);
+    if (flags < 0) {
+        int fd = dos_open(resolved, dos_write_flags(mode), 0666);
+        if (fd < 0) return nullptr;
+        FILE* f = ::fdopen(fd, mode);
+        if (!f) ::close(fd);
+        return f;
+    }
+    int fd = dos_open(resolved, flags);
     if (fd < 0) return nullptr;
     struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -131,12 +248,14 @@ FILE* dos_fopen(std::string_view path, const char* mode) {
 int dos_file_missing(std::string_view path) {
     // O_NONBLOCK keeps a FIFO of that name from holding the door up; for
     // files and directories it changes nothing.
-    int fd = ::open(dos_resolve(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A link the rule does not follow is there, and cannot be opened.
+    int fd = dos_open(dos_resolve(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return 0;
     }
-    return (errno == EACCES || errno == EPERM || errno == EISDIR) ? 0 : 1;
+    return (errno == EACCES || errno == EPERM || errno == EISDIR || errno == DOS_LINK_REFUSED) ? 0
+                                                                                               : 1;
 }
 
 }  // namespace pc

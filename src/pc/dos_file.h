@@ -1,8 +1,17 @@
 // The DOS file rules the door relies on, in one place: a path is a
 // directory, one '/' and a name; a part of a path that is not found
 // exactly is looked up again without regard to case in its directory; a file that exists but
-// cannot be opened counts as present.
+// cannot be opened counts as present. A symbolic link as the last part of
+// a path is followed only when its owner is the door's own user or the
+// owner of the directory that holds it (the rule the kernel's
+// protected_symlinks applies in sticky directories, here whatever the
+// machine's setting): in a directory that others may write, somebody
+// else's link could otherwise make the door, run as root, read and write
+// any file on the machine. A link that fails the rule is a file that
+// cannot be opened.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -17,6 +26,16 @@ std::string dos_join(std::string_view dir, std::string_view name);
 // from a part found neither way on, the path as written. Backslashes
 // count as separators.
 std::string dos_resolve(std::string_view path);
+// errno after an open that met a link the rule does not follow; no
+// system error has this number.
+constexpr int DOS_LINK_REFUSED = 0x4c4e4b;
+// open(2) of the path as written (no case rule), under the link rule: -1
+// with errno DOS_LINK_REFUSED for a link that is not followed. A link to
+// a link is judged again in the directory that holds the second.
+int dos_open(const std::string& path, int flags, mode_t mode = 0);
+// strerror(error), or for DOS_LINK_REFUSED why the last link refused was
+// not followed: whose it is and whose it would have had to be.
+std::string dos_error_text(int error);
 // fopen on the resolved path; for reading, only a regular file opens.
 FILE* dos_fopen(std::string_view path, const char* mode);
 // 1 when the name is not there at all, 0 when it is (even when it cannot

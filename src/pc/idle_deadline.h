@@ -2,7 +2,8 @@
 // before a prompt's wait say when they next have something to do, the
 // prompt arms what they said, and the machine's idle() sleeps until the
 // soonest of it, or until input comes, instead of waking at every tick.
-// Every other wait (a pause, the wait for clear-to-send, a key read) wakes
+// Chat quiet on both sides says its clock the same way. Every other wait
+// (a pause, the wait for clear-to-send, a key read) wakes
 // at the next tick as it always did; no idle() sleeps longer than
 // IDLE_LONGEST_MS, and each one takes what was said, so nothing said for
 // one wait is left over for another.

@@ -32,6 +32,14 @@ bool kbd_status(Key& key) {
     return true;
 }
 
+bool kbd_status_now(Key& key) {
+    machine().poll_if_due();
+    if (ring.count == 0) machine().poll_keys();
+    if (ring.count == 0) return false;
+    key = ring.keys[ring.head];
+    return true;
+}
+
 Key kbd_read() {
     Key key;
     while (!kbd_take(key))

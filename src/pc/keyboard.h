@@ -34,6 +34,10 @@ void kbd_push(Key key);
 // input first (a poll it has said would find nothing new is skipped), so a
 // key typed at the terminal shows at once.
 bool kbd_status(Key& key);
+// As kbd_status, and an empty queue then asks the machine for the sysop's
+// keys at once (Machine::poll_keys), unpaced: a key still in the terminal,
+// past the queue's 64, counts as waiting.
+bool kbd_status_now(Key& key);
 // Takes the next key, waiting (in the machine's idle) until there is one.
 Key kbd_read();
 // Empties the queue (start-up and tests).

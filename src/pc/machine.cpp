@@ -79,4 +79,9 @@ bool input_take_more_waiting() {
     return was;
 }
 
+void machine_reset() {
+    pause_under_way = false;
+    more_input_waiting = false;
+}
+
 }  // namespace pc

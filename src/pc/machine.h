@@ -59,6 +59,12 @@ class Machine {
         }
         --polls_to_skip_;
     }
+    // Gather the sysop's waiting keys now, whatever the pacing of poll():
+    // for a loop that goes on as long as a key waits, even one still in
+    // the terminal or the attached view's socket (a paste into chat). A
+    // machine whose every poll() reads the keys (the simulated one) has
+    // nothing more to do.
+    virtual void poll_keys() {}
     // The next n polls asked for through poll_if_due are skipped: a
     // machine's poll() says so when they would find nothing new, and
     // every wait sets it back to 0, as time passed that no poll counted.
@@ -155,5 +161,9 @@ bool pausing();
 void input_note_more_waiting();
 // For the machines: takes the note, true when one was left.
 bool input_take_more_waiting();
+// No pause under way and no note left, as at program start: for a door
+// run again in the same process (the whole-door fuzzer), whose last run
+// may have ended inside a pause.
+void machine_reset();
 
 }  // namespace pc

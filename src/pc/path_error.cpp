@@ -30,7 +30,7 @@ std::string path_error_text(std::string_view what, std::string_view path, int er
     text += path_absolute(path);
     // A failure without a reason of the system's (a short write) is told as such.
     text += ": ";
-    text += error != 0 ? std::strerror(error) : "failed";
+    text += error != 0 ? dos_error_text(error) : "failed";
     text += '\n';
     return text;
 }

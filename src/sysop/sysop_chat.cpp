@@ -16,6 +16,7 @@
 #include "sysop/time_watch.h"
 #include "term/caller_keys.h"
 #include "term/colors.h"
+#include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
 #include "term/paging.h"
@@ -36,14 +37,22 @@ bool local_key_waiting() {
     return pc::kbd_status(key);
 }
 
+// A key in the queue, or still in the sysop's terminal: the queue holds
+// 64, and a pasted line longer than that is still one burst.
+bool local_key_still_waiting() {
+    pc::Key key;
+    return pc::kbd_status_now(key);
+}
+
 // The caller's colour is on: the caller's last burst was written last.
 bool caller_colour_on = false;
 
-// The sysop types until the keyboard is quiet or an end key comes.
+// The sysop types until the keyboard is quiet or an end key comes: one
+// colour change for the whole burst, as long as a local key waits.
 int16_t sysop_burst(int16_t last_key) {
     put_color(ansi_bright_green);
     caller_colour_on = false;
-    while (local_key_waiting()) {
+    while (local_key_still_waiting()) {
         last_key = get_key();
         if (ends_chat(last_key) || last_key == CTRL_K) break;
         if (last_key >= 1 && last_key <= 255) chat_put(uint8_t(last_key));
@@ -118,7 +127,13 @@ void sysop_chat() {
             // A sequence still arriving is no key yet: the wait is for it.
             if (took) quiet = false;
         }
-        if (quiet) wait_for_input();
+        // Quiet on both sides: the bar's clock is kept, and says when it
+        // next turns, so the wait sleeps until then or until either side
+        // types, not tick by tick.
+        if (quiet) {
+            watch_clock();
+            wait_for_input();
+        }
     }
 
     caller_info.chat_mode = 0;
@@ -191,4 +206,6 @@ void chat_reset() {
     chat_column = 0;
     word_len = 0;
     word_buf[0] = 0;
+    caller_colour_on = false;
+    writing_callers_typing = false;
 }

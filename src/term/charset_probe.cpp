@@ -73,3 +73,7 @@ std::string charset_shown() {
     if (pc::charset_automatic()) shown += " auto";
     return shown;
 }
+
+void charset_probe_reset() {
+    note.clear();
+}

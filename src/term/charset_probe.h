@@ -32,6 +32,9 @@ void charset_probe();
 // What was chosen and why, for the call log ("utf8: the terminal answered
 // column 2"); empty unless the choice was automatic.
 const std::string& charset_probe_note();
+// No probe made, as at program start (the whole-door fuzzer runs calls
+// one after another in one process).
+void charset_probe_reset();
 // The character set in a word for the sysop's bar: "UTF-8" or "CP437",
 // with "auto" when the probe chose it.
 std::string charset_shown();

@@ -133,3 +133,14 @@ void page_check() {
     count_line(nested);
     checking_line_end = nested;
 }
+
+void paging_reset() {
+    paging_on = 0;
+    prompt_style = PROMPT_MORE;
+    stop_display = 0;
+    continuous_mode = 0;
+    redisplay_request = 0;
+    line_count = 0;
+    checking_line_end = false;
+    page_lines = 0;
+}

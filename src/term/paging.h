@@ -20,5 +20,10 @@ extern int16_t line_count;
 // The stream buffer a screen file is read through.
 constexpr int SCREEN_BUFFER_SIZE = 4096;
 
+// The paging state as at program start, for a door run again in the same
+// process (the whole-door fuzzer): its last run may have ended inside a
+// line end's check.
+void paging_reset();
+
 void show_file(const char* name);
 void page_check();

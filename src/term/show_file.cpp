@@ -53,12 +53,20 @@ bool poll_abort() {
     return abort_key(key);
 }
 
-// The screen file, a block at a time.
+// The screen file, a block at a time. The file is closed however the
+// display ends, an ending of the call half way through included (the
+// whole-door fuzzer runs many calls in one process).
 struct ScreenReader {
     FILE* file = nullptr;
     uint8_t block[SCREEN_BUFFER_SIZE];
     size_t length = 0;
     size_t next = 0;
+    ScreenReader() = default;
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+    ~ScreenReader() {
+        if (file) std::fclose(file);
+    }
 };
 
 int reader_next(ScreenReader& r) {

@@ -271,6 +271,7 @@ int Door::wait_exit(milliseconds limit) {
         if (done == pid_) {
             pid_ = -1;
             read_some(stderr_fd_, stderr_, 0);
+            if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         if (clock::now() >= deadline) {

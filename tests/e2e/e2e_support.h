@@ -93,6 +93,8 @@ class Door {
     // Its exit status (0 to 255); -1 when it did not end in time (it is
     // killed then) or died of a signal.
     int wait_exit(milliseconds limit);
+    // The signal it died of, once wait_exit has seen it end so; else 0.
+    int end_signal() const { return end_signal_; }
     // Reads standard error until it holds text.
     bool stderr_until(const std::string& text, milliseconds limit);
     const std::string& stderr_text() const { return stderr_; }
@@ -101,6 +103,7 @@ class Door {
 
   private:
     pid_t pid_ = -1;
+    int end_signal_ = 0;
     int stderr_fd_ = -1;
     std::string stderr_;
 };

@@ -50,12 +50,14 @@ void expect_terminal_cooked(const e2e::Node& node) {
         EXPECT_TRUE(words.count(flag)) << flag << " left off:\n" << e2e::read_file(path);
 }
 
-// A host that limits the door's CPU time or file size, or a stray timer or
-// user signal, ends the process by a signal's default action. The sysop's
-// terminal must come back cooked then too, as it does for SIGTERM.
+// A host that limits the door's CPU time, or a stray timer, user or
+// real-time signal, ends the process by a signal's default action. The
+// sysop's terminal must come back cooked then too, as it does for SIGTERM.
+// (The file size limit's SIGXFSZ is ignored: a write past it fails, see
+// host_limits_e2e_test.cpp.)
 TEST(HostSignals, EveryFatalSignalGivesTheTerminalBack) {
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
-    for (int sig : {SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1}) {
+    for (int sig : {SIGXCPU, SIGALRM, SIGUSR1, SIGRTMIN + 2}) {
         SCOPED_TRACE(strsignal(sig));
         e2e::Node node("COM0:");
         e2e::TmuxPane pane(door_then_stty(node), 80, 25);

@@ -96,6 +96,11 @@ void TmuxPane::type_line(const std::string& line) const {
     send_keys("Enter");
 }
 
+void TmuxPane::paste(const std::string& text) const {
+    tmux("set-buffer -b tavmer-paste -- " + quoted(text));
+    tmux("paste-buffer -d -b tavmer-paste");
+}
+
 void TmuxPane::resize(int cols, int rows) {
     rows_ = rows;
     tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));

@@ -37,6 +37,8 @@ class TmuxPane {
     void send_keys(const std::string& keys) const;
     // Typed as text, then Enter.
     void type_line(const std::string& line) const;
+    // Pasted, as a terminal pastes: the whole text in one write to the pane.
+    void paste(const std::string& text) const;
     void resize(int cols, int rows);
 
   private:

@@ -212,16 +212,33 @@ bool SimMachine::handle_is_a_callers_line(int fd) {
 }
 
 void SimMachine::write_stdout(std::string_view bytes) {
+    if (in_process_) {
+        record_.std_out.append(bytes);
+        return;
+    }
     // Straight to fd 1, which the harness captures: the door's stdio
     // writes land there too, in the order they were flushed.
     std::fflush(stdout);
     write_all(STDOUT_FILENO, bytes);
 }
 
+void SimMachine::write_stderr(std::string_view bytes) {
+    if (in_process_)
+        record_.std_err.append(bytes);
+    else
+        pc::Machine::write_stderr(bytes);
+}
+
 void SimMachine::exit(int code) {
     finish_expectations();
     record_.exit_code = code;
     record_.ended = true;
+    if (in_process_) {
+        record_.virtual_ms = now_ms_;
+        record_.steps_done = int(step_);
+        if (keep_screen_) capture_screen();
+        throw SimRunOver{};
+    }
     write_record();
     std::fflush(stdout);
     _exit(code & 0xff);
@@ -230,6 +247,12 @@ void SimMachine::exit(int code) {
 void SimMachine::stall(const std::string& why) {
     record_.stall = why;
     record_.ended = false;
+    if (in_process_) {
+        record_.virtual_ms = now_ms_;
+        record_.steps_done = int(step_);
+        if (keep_screen_) capture_screen();
+        throw SimRunOver{};
+    }
     write_record();
     std::fflush(stdout);
     _exit(SCENARIO_STALL_STATUS);

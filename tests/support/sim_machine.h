@@ -15,6 +15,11 @@
 
 class SimMachine;
 
+// Thrown by a machine running in-process (SimMachine::run_in_process) where
+// a forked one ends its process: the door's exit, or a stall. The record
+// says which.
+struct SimRunOver {};
+
 // The caller's end of the line: what the door sends is recorded, what the
 // script sends is handed to the receiver.
 class SimLine : public pc::Line {
@@ -46,6 +51,14 @@ class SimMachine : public pc::Machine {
 
     // Installs this machine and the console tap (one machine at a time).
     void install();
+    // The door runs in this very process (the whole-door fuzzer): exit and
+    // a stall throw SimRunOver instead of ending it, and standard output
+    // and error are kept in the record instead of written. Without
+    // keep_screen the record's screen stays empty.
+    void run_in_process(bool keep_screen) {
+        in_process_ = true;
+        keep_screen_ = keep_screen;
+    }
 
     int32_t calendar_time() override;
     std::string time_of_day() override;
@@ -60,6 +73,7 @@ class SimMachine : public pc::Machine {
     int run_shell() override;
     void set_break_ignored(bool ignored) override;
     void write_stdout(std::string_view bytes) override;
+    void write_stderr(std::string_view bytes) override;
     void set_hangup_hook(void (*hook)()) override { hangup_hook_ = hook; }
     [[noreturn]] void exit(int code) override;
 
@@ -119,6 +133,8 @@ class SimMachine : public pc::Machine {
     void (*hangup_hook_)() = nullptr;
     bool hangup_pending_ = false;
     bool line_opened_ = false;
+    bool in_process_ = false;
+    bool keep_screen_ = true;
     Watch caller_watch_;
     Watch local_watch_;
 };

@@ -46,9 +46,19 @@ void read_tree(const fs::path& root, const fs::path& dir, std::map<std::string, 
 
 }  // namespace
 
-TempDir::TempDir() {
+namespace {
+
+std::string temp_dir_base() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tavmer-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(temp_dir_base()) {}
+
+TempDir::TempDir(const std::string& base) {
+    std::string pattern = base + "/tavmer-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;
 }

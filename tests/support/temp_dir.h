@@ -10,6 +10,8 @@
 class TempDir {
   public:
     TempDir();
+    // Made under base instead of $TMPDIR.
+    explicit TempDir(const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

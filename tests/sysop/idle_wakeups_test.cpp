@@ -43,4 +43,19 @@ TEST(IdleWakeups, TheClockAndTheTimeLimitFallDueWhileThePromptSleeps) {
     EXPECT_LE(r.idle_sleeps, 121 + 6 * TICKS_A_SECOND) << r.idle_sleeps;
 }
 
+// A chat where neither side types: the wait sleeps until the bar's clock
+// turns (or ten seconds at most) instead of waking at every tick, and the
+// clock keeps time meanwhile; a key from either side is still taken at once.
+TEST(IdleWakeups, AQuietChatSleepsUntilItsClockAndKeepsIt) {
+    Script s;
+    s.expect_caller(ANY_KEY_PROMPT).sysop_f10().expect_caller("Hi, This Is Sam");
+    s.wait(125).caller_sends("x").expect_caller("x", 1).sysop_key(27);
+    ScenarioResult r = run_door(sysop_node(DoorSys().set(19, "30")), s);
+    EXPECT_TRUE(ended_with(r, 0));
+    EXPECT_NE(r.screen.rows[23].find("10:00  10:02"), std::string::npos) << r.transcript();
+    // 125 quiet seconds: at most one sleep a second (the greeting's pauses
+    // and the farewell's still count ticks), where they were 18 a second.
+    EXPECT_LE(r.idle_sleeps, 130 + 10 * TICKS_A_SECOND) << r.idle_sleeps;
+}
+
 }  // namespace

@@ -84,8 +84,11 @@ bool attach_clear_the_place(const std::string& path, const sockaddr_un& address,
     return true;
 }
 
-// The umask keeps the socket private from its first moment; the chmod
-// keeps it so whatever the file system made of the umask.
+// The umask at bind makes the socket 0600 from its first moment, and
+// nothing sets its mode by its path afterwards: in a drop directory that
+// others may write, the name could be a link to any file by then, and a
+// door run as root would change that file's mode. (Linux applies the
+// umask to a socket's mode itself, before any default ACL is applied.)
 bool attach_listen(const std::string& path, const sockaddr_un& address, std::string& error) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -96,7 +99,7 @@ bool attach_listen(const std::string& path, const sockaddr_un& address, std::str
     int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     int bind_error = errno;
     umask(mask);
-    if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, ATTACH_BACKLOG) != 0) {
+    if (bound != 0 || listen(fd, ATTACH_BACKLOG) != 0) {
         error = "cannot serve the view at " + path + ": " +
                 std::strerror(bound != 0 ? bind_error : errno);
         if (bound == 0) unlink(path.c_str());

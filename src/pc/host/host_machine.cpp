@@ -271,6 +271,18 @@ void HostMachine::poll() {
     refresh_views(now);
 }
 
+// A burst of the sysop's keys (a paste in chat) goes on while one waits:
+// the terminal and the attached view's socket are read now, not at the
+// pace of the per-byte polls, which would end the burst at the queue's 64.
+void HostMachine::poll_keys() {
+    check_hangup();
+    if (view_active()) {
+        view_read_keys();
+        last_key_read_ns_ = nanoseconds_since_start();
+    }
+    attach_service();
+}
+
 // The local view, or the attached one: the same frames either way.
 void HostMachine::refresh_views(uint64_t now) {
     if (view_active()) view_refresh();

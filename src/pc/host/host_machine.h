@@ -26,6 +26,7 @@ class HostMachine : public pc::Machine {
     int64_t monotonic_ms() override;
     void idle() override;
     void poll() override;
+    void poll_keys() override;
     Line* open_line(int port_index) override;
     int use_caller_handle(int fd, bool telnet) override;
     bool handle_is_a_callers_line(int fd) override;

@@ -9,7 +9,9 @@
 // screen they drew. While it runs the
 // door's code does not; the caller's bytes still gather in the ring, since
 // the receive threads go on by themselves. A hang-up from the host ends the
-// shell at once, so that the door can end the call.
+// shell at once, so that the door can end the call; so does the attached
+// sysop's going away (detached, or the connection lost), as a closing
+// terminal hangs up what runs on it, and the door goes back to the call.
 #include "pc/host/host_shell.h"
 
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "pc/ansi_console.h"
+#include "pc/call_event.h"
 #include "pc/host/attach_server.h"
 #include "pc/host/host_keys.h"
 #include "pc/host/host_shell_text.h"
@@ -135,9 +138,10 @@ void shell_close_others(int keep, int limit) {
 }
 
 [[noreturn]] void shell_exec(ShellCommand& command, int report) {
-    // The door ignores SIGPIPE and its thread may block signals; the
-    // shell's pipelines expect neither.
+    // The door ignores SIGPIPE and SIGXFSZ and its thread may block
+    // signals; the shell's pipelines expect none of that.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -307,7 +311,7 @@ int shell_hang_up(const ShellChild& child) {
     return shell_reap(child.pid);
 }
 
-enum class shell_end { exited, hang_up };
+enum class shell_end { exited, hang_up, sysop_gone };
 
 std::string* shell_typed_ahead = nullptr;
 
@@ -332,12 +336,14 @@ std::string shell_keys_typed_ahead() {
     return keys;
 }
 
-// Moves bytes both ways until the shell is done or must be ended.
-shell_end shell_relay(ShellChild& child, std::string& keys) {
+// Moves bytes both ways until the shell is done or must be ended. An
+// attached sysop (local false) who is gone has left nobody to type exit.
+shell_end shell_relay(ShellChild& child, std::string& keys, bool local) {
     ShellText text;
     enum { MASTER, KEYS, WAKE, ENDED, ATTACH_LISTEN, ATTACH_KEYS, COUNT };
     for (;;) {
         if (host_hangup_pending()) return shell_end::hang_up;
+        if (!local && !attach_connected()) return shell_end::sysop_gone;
         bool room = keys.size() < SHELL_KEYS_MAX;
         pollfd fds[COUNT] = {
             {child.master, short(POLLIN | (keys.empty() ? 0 : POLLOUT)), 0},
@@ -406,7 +412,7 @@ struct ShellAttachedKeys {
 
 int host_shell_run() {
     // Without a terminal to type into, nobody could ever leave the shell;
-    // an attached sysop may detach and come back to it.
+    // an attached sysop who goes away hangs it up.
     bool local = view_active() && view_input_fd() >= 0;
     if (!local && !attach_connected()) return -1;
     view_refresh();  // the goodbye the door has just written
@@ -430,9 +436,11 @@ int host_shell_run() {
     shell_end end;
     {
         ShellAttachedKeys attached(typed);
-        end = shell_relay(child, typed);
+        end = shell_relay(child, typed, local);
     }
     int status = end == shell_end::exited ? shell_finish(child) : shell_hang_up(child);
+    if (end == shell_end::sysop_gone)
+        call_event("shell hung up: the attached sysop went away, back to the call");
     console_restore_state();
     video_set_text_rows(VIDEO_TEXT_ROWS);
     video_set_cursor_shape(cursor_start, cursor_end);

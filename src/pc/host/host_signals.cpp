@@ -11,6 +11,7 @@
 #include "pc/host/host_wake.h"
 #include "pc/host/line_terminal.h"
 #include "pc/host/node_registry.h"
+#include "pc/log_file.h"
 
 namespace pc::host {
 
@@ -21,12 +22,14 @@ std::atomic<bool> host_break_ignored{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
 constexpr int HANGUP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
-// Every other signal whose default is to end the process gives the sysop's
-// terminal back first: crashes, and the limits a host may set (CPU time,
-// file size) or signals nobody expected.
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,
-                                 SIGXCPU, SIGXFSZ,   SIGSYS,  SIGTRAP, SIGALRM, SIGUSR1,
-                                 SIGUSR2, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Every other signal whose default is to end the process writes the end to
+// the call log and gives the sysop's terminal back first: crashes, the CPU
+// limit a host may set, signals nobody expected (the real-time ones too).
+// SIGXFSZ is not among them: a file at the host's size limit is a write
+// that fails with EFBIG, which the log and the credit record take as such.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGQUIT,
+                                 SIGXCPU,   SIGSYS,  SIGTRAP, SIGALRM, SIGUSR1,  SIGUSR2,
+                                 SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 // A crash from a stack overflow still needs a stack to give the terminal
 // back on.
 constexpr size_t CRASH_STACK_SIZE = size_t(64) * 1024;
@@ -42,8 +45,10 @@ void host_on_hangup(int number, siginfo_t* info, void*) {
     host_wake_signal();
 }
 
-// Puts the terminal back, then dies of the same signal as it would have.
+// Logs the end, puts the terminal back, then dies of the same signal as
+// it would have.
 void host_on_crash(int number) {
+    log_file_write_crash(number);
     line_terminal_restore_from_signal();
     view_stop_from_signal();
     attach_remove_from_signal();
@@ -76,6 +81,7 @@ void host_handle_info(int number, void (*handler)(int, siginfo_t*, void*)) {
 
 void host_signals_install() {
     host_handle(SIGPIPE, SIG_IGN);
+    host_handle(SIGXFSZ, SIG_IGN);
     for (int number : HANGUP_SIGNALS)
         host_handle_info(number, host_on_hangup);
     stack_t alternate = {};
@@ -83,6 +89,8 @@ void host_signals_install() {
     alternate.ss_size = sizeof crash_stack;
     sigaltstack(&alternate, nullptr);
     for (int number : CRASH_SIGNALS)
+        host_handle(number, host_on_crash, SA_ONSTACK);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
         host_handle(number, host_on_crash, SA_ONSTACK);
 }
 
