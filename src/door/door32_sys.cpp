@@ -67,7 +67,9 @@ void door32_caller(DropLines& reader) {
 // the node until a signal: a start failure that says what to do instead.
 void door32_local_handle(DropLines& reader, std::optional<long> handle) {
     if (!handle || *handle < 0 || *handle > INT32_MAX) return;
-    if (!pc::machine().handle_is_a_callers_line(int(*handle))) return;
+    // The reader on its own (a tool, a test) has no machine to ask.
+    pc::Machine* machine = pc::installed_machine();
+    if (!machine || !machine->handle_is_a_callers_line(int(*handle))) return;
     reader.result().ok = false;
     reader.result().error = "line 1 says a local caller, but line 2 names descriptor " +
                             std::to_string(*handle) +
