@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "door/caller_info.h"
+#include "door/drop_file.h"
 #include "pc/call_event.h"
 #include "pc/diagnostic.h"
 #include "pc/dos_file.h"
@@ -145,8 +146,10 @@ void call_log_start() {
     call_log_open();
     if (log_fd < 0) return;
     pc::call_event_install(call_log_write);
-    pc::call_event("start: %s, line %s, %d minutes left%s", caller_info.user_name.c_str(),
-                   call_log_line_kind(), int(caller_info.minutes_left), call_log_peer().c_str());
+    std::string doubt = drop_file_doubt().empty() ? "" : "; " + drop_file_doubt();
+    pc::call_event("start: %s, line %s, %d minutes left%s%s", caller_info.user_name.c_str(),
+                   call_log_line_kind(), int(caller_info.minutes_left), call_log_peer().c_str(),
+                   doubt.c_str());
 }
 
 void call_log_end(int16_t code) {

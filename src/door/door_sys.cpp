@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/caller_info.h"
+#include "door/door_sys_doubt.h"
 #include "door/text_scan.h"
 #include "pc/dos_file.h"
 #include "pc/text_file.h"
@@ -177,5 +178,7 @@ DropRead read_door_sys(std::string_view path) {
     } else {
         door_sys_short_form_node();
     }
-    return {};
+    DropRead result;
+    result.doubt = door_sys_doubt(path);
+    return result;
 }

@@ -30,6 +30,9 @@ std::string drop_option;
 
 namespace {
 
+// What the last drop file read made the door doubt, if anything.
+std::string drop_doubt;
+
 constexpr char DOOR32_SYS_NAME[] = "DOOR32.SYS";
 constexpr char DORINFO1_NAME[] = "DORINFO1.DEF";
 constexpr char CHAIN_TXT_NAME[] = "CHAIN.TXT";
@@ -170,4 +173,9 @@ void read_drop_file() {
     if (!choice.refused.ok) drop_failed(choice, choice.refused);
     DropRead result = choice.read(choice.path);
     if (!result.ok) drop_failed(choice, result);
+    drop_doubt = result.doubt;
+}
+
+const std::string& drop_file_doubt() {
+    return drop_doubt;
 }

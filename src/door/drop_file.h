@@ -37,3 +37,6 @@ DropChoice drop_file_choose();
 // ("Could Not Read NAME"), names the path and the reason as a diagnostic
 // and ends the process with code 1.
 void read_drop_file();
+// Why the drop file read may be of another kind than its name says
+// (empty when nothing is in doubt), for the call log.
+const std::string& drop_file_doubt();

@@ -18,19 +18,6 @@ bool drop_all_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// A line as a message quotes it: control bytes as '?', so that a hostile
-// file cannot drive the terminal or the log it is shown on, and a long
-// line cut short.
-std::string drop_quoted(std::string_view text) {
-    std::string shown;
-    for (char c : text.substr(0, DROP_QUOTED_MAX)) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        shown.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
-    }
-    if (text.size() > DROP_QUOTED_MAX) shown += "...";
-    return shown;
-}
-
 }  // namespace
 
 bool DropLines::line(std::string& text) {
@@ -97,6 +84,19 @@ void DropLines::require_lines(int count, const char* what) {
                         ? std::string("is empty")
                         : "ends after line " + std::to_string(line_number_) + ", before line " +
                               std::to_string(count) + " (" + what + ")";
+}
+
+// A line as a message quotes it: control bytes as '?', so that a hostile
+// file cannot drive the terminal or the log it is shown on, and a long
+// line cut short.
+std::string drop_quoted(std::string_view text) {
+    std::string shown;
+    for (char c : text.substr(0, DROP_QUOTED_MAX)) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        shown.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
+    }
+    if (text.size() > DROP_QUOTED_MAX) shown += "...";
+    return shown;
 }
 
 std::string drop_trimmed(std::string_view text) {

@@ -17,6 +17,10 @@ struct DropRead {
     bool ok = true;
     int open_error = 0;
     std::string error;
+    // The file read, but looks like a file of another kind (a sysop's wrong
+    // choice of drop file type): what to tell him. The call goes on as the
+    // file says.
+    std::string doubt;
 };
 
 // A reader: fills caller_info from the file at the path.
@@ -59,6 +63,8 @@ class DropLines {
     DropRead result_;
 };
 
+// A line as a message quotes it: control bytes as '?', a long line cut.
+std::string drop_quoted(std::string_view text);
 // Blanks and tabs off both ends.
 std::string drop_trimmed(std::string_view text);
 // The first word of a text (blank- or tab-separated); empty for none.

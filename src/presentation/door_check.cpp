@@ -175,6 +175,7 @@ bool Checker::drop_file() {
             "\", node " + std::to_string(caller_info.node_number) + ", " +
             std::to_string(caller_info.minutes_left) + " minutes left, " +
             (caller_info.ansi_enabled ? "ANSI" : "plain text") + ", line " + line);
+    if (!result.doubt.empty()) add(check_level::warning, "drop file", path, result.doubt);
     if (caller_info.minutes_left <= 0)
         add(check_level::warning, "drop file", path,
             std::to_string(caller_info.minutes_left) +

@@ -198,3 +198,44 @@ TEST(CallLog, ControlBytesInANameDoNotBreakTheLine) {
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     EXPECT_NE(line.find("start: Evil???[2J"), std::string::npos) << line;
 }
+
+// A file of another kind given as DOOR.SYS (a wrong choice of drop file
+// type) is read as the format says, but the start line tells the sysop.
+TEST(CallLog, TheStartLineDoubtsADoorSysOfAnotherKind) {
+    struct Case {
+        const char* name;
+        std::string door_sys;
+        int node;  // as the file says
+        std::string doubt;
+    };
+    DoorSys good;
+    good.set(1, "COM1:").set(10, "Jane Caller").set(20, "NG").set(19, "45");
+    DoorSys no_minutes = good;
+    no_minutes.set(19, "lots");
+    const Case cases[] = {
+        {"a DOOR.SYS", good.text(), 3, ""},
+        {"TRIBBS.SYS",
+         "237\r\nJane Caller\r\nSECRET\r\n30\r\nN\r\nY\r\n45\r\n555-1212\r\nSpringfield\r\n"
+         "01/01/80\r\n1\r\n1\r\n38400\r\n",
+         0, "; DOOR.SYS line 1 is \"237\": not a port; is this a DOOR.SYS?"},
+        {"minutes that are no number", no_minutes.text(), 1,
+         "; DOOR.SYS line 19 is \"lots\": not a number of minutes; is this a DOOR.SYS?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir logs;
+        LogTo log(logs.at("calls.log"));
+        Node node = credit_node();
+        node.door_sys(c.door_sys);
+        ScenarioResult r = run_door(node, Script().expect_caller(ANY_KEY).drop_carrier());
+        EXPECT_TRUE(r.ended) << r.transcript();
+        std::vector<std::string> lines = log_lines(logs.at("calls.log"));
+        ASSERT_FALSE(lines.empty());
+        std::string start = event_of(lines[0], c.node);
+        ASSERT_GE(start.size(), c.doubt.size()) << lines[0];
+        EXPECT_EQ(start.substr(start.size() - c.doubt.size()), c.doubt) << start;
+        if (c.doubt.empty()) {
+            EXPECT_EQ(start.find("is this a DOOR.SYS"), std::string::npos) << start;
+        }
+    }
+}

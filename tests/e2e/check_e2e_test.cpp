@@ -281,3 +281,18 @@ TEST(Check, ADropDirectoryOthersCanWriteIsWarnedOf) {
         }
     }
 }
+
+// A host's file of another kind given as DOOR.SYS reads, as the format is
+// trusted, but the check says what makes it doubtful.
+TEST(Check, ADoorSysOfAnotherKindIsWarnedOf) {
+    e2e::Node node;
+    make_complete(node);
+    fs::remove(fs::path(node.dir()) / "drop" / "DORINFO1.DEF");
+    node.write("drop/DOOR.SYS",
+               "237\r\nJane Caller\r\nSECRET\r\n30\r\nN\r\nY\r\n45\r\n555-1212\r\nSpringfield\r\n"
+               "01/01/80\r\n1\r\n1\r\n38400\r\n");
+    CheckRun run = run_check(node, {});
+    EXPECT_TRUE(has_line(run, "warning drop file       " + node.dir() + "/drop/DOOR.SYS",
+                         "DOOR.SYS line 1 is \"237\": not a port; is this a DOOR.SYS?"))
+        << run.out;
+}
