@@ -27,16 +27,6 @@ struct ChainLine {
     long port = 0;
 };
 
-void chain_defaults() {
-    caller_info.local_mode = 1;
-    caller_info.port_index = 0;
-    caller_info.baud_rate = 0;
-    caller_info.locked_speed = 0;
-    caller_info.screen_lines = DOOR32_SCREEN_LINES;
-    caller_info.sysop_name.assign(DOOR32_SYSOP_NAME);
-    caller_info.node_number = 0;
-}
-
 // A speed as the speed fields hold it: the caller's held at their
 // width; the line's 0 (left as the host set it) when it does not fit.
 uint16_t chain_shown_speed(long long speed) {
@@ -128,7 +118,7 @@ DropRead read_chain_txt(std::string_view path) {
     caller_info.user_password.clear();
     std::optional<pc::TextFile> file = pc::TextFile::open(path);
     if (!file) return drop_open_failed();
-    chain_defaults();
+    drop_caller_defaults(0);  // the format has no node
     DropLines reader(*file);
     ChainLine line;
     if (chain_caller(reader, line)) chain_host(reader, line);

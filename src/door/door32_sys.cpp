@@ -18,6 +18,20 @@ namespace {
 constexpr long DOOR32_EMULATION_MAX = 4;  // 1 to 4: ANSI, Avatar, RIP, max graphics
 constexpr long DOOR32_SPEED_MAX = 65535;  // the speed field's width
 
+}  // namespace
+
+void drop_caller_defaults(int16_t node) {
+    caller_info.local_mode = 1;
+    caller_info.port_index = 0;
+    caller_info.baud_rate = 0;
+    caller_info.locked_speed = 0;
+    caller_info.screen_lines = DOOR32_SCREEN_LINES;
+    caller_info.sysop_name.assign(DOOR32_SYSOP_NAME);
+    caller_info.node_number = node;
+}
+
+namespace {
+
 void door32_defaults() {
     caller_info.local_mode = 1;
     caller_info.port_index = 0;

@@ -16,6 +16,11 @@ constexpr int16_t DOOR32_SCREEN_LINES = 24;
 // The name the shell's message uses when the format tells none.
 constexpr char DOOR32_SYSOP_NAME[] = "Sysop";
 
+// What a drop file without these fields leaves: a local caller until the
+// file names a line, no speed programmed or known, a 24-line screen, the
+// sysop as "Sysop", and this node.
+void drop_caller_defaults(int16_t node);
+
 // Reads the file into caller_info. A caller on a line (comm type 1 or 2)
 // has the handle of line 2 offered to the machine as the caller's line;
 // the machine refuses it (a negative one too) unless it is open or the

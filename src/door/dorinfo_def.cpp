@@ -33,16 +33,6 @@ bool dorinfo_same(std::string_view text, std::string_view lower) {
     return true;
 }
 
-void dorinfo_defaults(int node) {
-    caller_info.local_mode = 1;
-    caller_info.port_index = 0;
-    caller_info.baud_rate = 0;
-    caller_info.locked_speed = 0;
-    caller_info.screen_lines = DOOR32_SCREEN_LINES;
-    caller_info.sysop_name.assign(DOOR32_SYSOP_NAME);
-    caller_info.node_number = int16_t(node);
-}
-
 // Line 4: COM0 (a local caller) or COMn, a colon after it allowed.
 void dorinfo_port(DropLines& reader) {
     std::string text;
@@ -136,8 +126,8 @@ DropRead read_dorinfo_def(std::string_view path) {
     std::optional<pc::TextFile> file = pc::TextFile::open(path);
     if (!file) return drop_open_failed();
     size_t slash = path.rfind('/');
-    dorinfo_defaults(
-        dorinfo_node_of(slash == std::string_view::npos ? path : path.substr(slash + 1)));
+    drop_caller_defaults(
+        int16_t(dorinfo_node_of(slash == std::string_view::npos ? path : path.substr(slash + 1))));
     DropLines reader(*file);
     dorinfo_lines(reader);
     reader.require_lines(DORINFO_LINES, "the minutes left");
