@@ -87,14 +87,23 @@ class CharsetLine : public Line {
         device_->put_run(out, encoder_.feed(byte, out));
     }
     // The device is asked, not this line, so the byte costs no more calls
-    // than the device's own rules do.
+    // than the device's own rules do; the glyph's bytes go to it as one
+    // run of a screen's, once it has said there is room.
     line_send send(uint8_t byte) override {
+        if (!utf8_out_) return device_->send(byte);
+        // Room is asked before the encoder sees the byte: a byte refused
+        // comes again, and the encoder must see it once.
         if (!device_->carrier()) return line_send::no_carrier;
         if (!device_->clear_to_send()) return line_send::not_clear;
-        put(byte);
+        uint8_t out[CHARSET_OUT_MAX];
+        size_t count = encoder_.feed(byte, out);
+        if (device_->send_run(out, count) == line_send::no_carrier) return line_send::no_carrier;
         return line_send::sent;
     }
     void flush() override { device_->flush(); }
+    size_t held() override { return device_->held(); }
+    void wait_taken() override { device_->wait_taken(); }
+    void purge() override { device_->purge(); }
     void close() override { device_->close(); }
 
     void probe_begin() {

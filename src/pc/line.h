@@ -53,8 +53,26 @@ class Line {
         put(byte);
         return line_send::sent;
     }
+    // send for bytes that go together (a glyph's): the carrier and room
+    // looked at once, then all of them queued.
+    virtual line_send send_run(const uint8_t* bytes, size_t count) {
+        if (!carrier()) return line_send::no_carrier;
+        if (!clear_to_send()) return line_send::not_clear;
+        put_run(bytes, count);
+        return line_send::sent;
+    }
     // Sends what is queued.
     virtual void flush() = 0;
+    // Bytes sent that the caller has not taken yet, as far as the device
+    // can tell (its own queue and the kernel's): 0 once he has them all,
+    // or when the device cannot see.
+    virtual size_t held() { return 0; }
+    // Waits a short while for the caller to take more of what is held;
+    // his input ends the wait. A caller who takes nothing for the stall
+    // limit costs the carrier.
+    virtual void wait_taken() {}
+    // An abort: drops what is queued and not yet on its way to the caller.
+    virtual void purge() {}
     // Stops receiving and sends what is queued; the modem keeps the call
     // (DTR and RTS stay raised).
     virtual void close() = 0;

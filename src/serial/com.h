@@ -4,6 +4,7 @@
 // of a byte. The machine's line device does the actual I/O.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint16_t RX_RING_SIZE = 1200;
@@ -28,6 +29,20 @@ void com_close();
 void com_putc(uint8_t c);
 void com_puts(const char* text);
 int16_t com_getc();
+// What the line still holds for the caller, sent but not yet taken (as far
+// as the line can tell; 0 on a port not open).
+size_t com_tx_held();
+// The watch of a wait for the caller to take what is held.
+struct ComTxWatch {
+    size_t held = 0;
+    int32_t moved_at = -1;  // when he last took some, calendar seconds
+};
+// One wait for the caller to take more of what the line holds (his input
+// ends it); false once the line holds nothing for him. A caller who takes
+// nothing for COM_SEND_TIMEOUT_SECONDS is a lost carrier.
+bool com_tx_wait(ComTxWatch& watch);
+// An abort: what is queued and not yet on its way to the caller is dropped.
+void com_tx_purge();
 int16_t com_rx_empty();
 // 1 when the caller's terminal shows the caller's typing itself.
 int16_t com_caller_echoes();

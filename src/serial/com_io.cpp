@@ -34,10 +34,13 @@ static void wait_clear_to_send() {
     pc::Line& line = *com_state.line;
     if (line.clear_to_send()) return;
     int32_t started = pc::machine().calendar_time();
-    while (!line.clear_to_send()) {
+    for (;;) {
+        // A line that only had to send what it held has room at once.
         line.flush();
+        if (line.clear_to_send()) return;
         if (pc::machine().calendar_time() - started >= COM_SEND_TIMEOUT_SECONDS) com_carrier_lost();
         pc::machine().idle();
+        if (line.clear_to_send()) return;
     }
 }
 
@@ -74,6 +77,30 @@ int16_t com_getc() {
     // A NUL or any byte that is no key must not cost the bytes behind it a tick each.
     if (!rx_ring_empty()) pc::input_note_more_waiting();
     return int16_t(byte);
+}
+
+size_t com_tx_held() {
+    if (!com_state.port_open) return 0;
+    return com_state.line->held();
+}
+
+bool com_tx_wait(ComTxWatch& watch) {
+    if (!com_state.port_open) return false;
+    pc::Line& line = *com_state.line;
+    carrier_check();
+    size_t held = line.held();
+    if (held == 0) return false;
+    int32_t now = pc::machine().calendar_time();
+    if (watch.moved_at < 0 || held < watch.held) watch.moved_at = now;
+    watch.held = held;
+    if (now - watch.moved_at >= COM_SEND_TIMEOUT_SECONDS) com_carrier_lost();
+    line.wait_taken();
+    carrier_check();
+    return line.held() > 0;
+}
+
+void com_tx_purge() {
+    if (com_state.port_open) com_state.line->purge();
 }
 
 int16_t com_caller_echoes() {

@@ -2,9 +2,14 @@
 #include "pc/host/fd_line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +32,20 @@ constexpr int LINE_WAIT_SLICE_MS = 1000;
 
 void (*line_wait_hook)() = nullptr;
 
+// A caller who reads as fast as the door writes frees room within
+// microseconds, sooner than a sleep ends: the door looks again this long
+// before it sleeps.
+constexpr auto LINE_SPIN = std::chrono::microseconds(50);
+// The sleeps of a wait on the caller: the first this long, each next one
+// twice the last, up to the most (a key still ends a sleep at once).
+constexpr long LINE_SLEEP_FIRST_US = 100;
+constexpr long LINE_SLEEP_MOST_US = 10000;
+// The caller's input the receive thread has not handed on yet is waited
+// for this long at most.
+constexpr auto LINE_DELIVERY_WAIT = std::chrono::milliseconds(2);
+// While the door waits on the caller the views get a frame this often.
+constexpr auto LINE_HOOK_EVERY = std::chrono::milliseconds(30);
+
 // Telnet answers kept for the door's next flush at most: a client that
 // floods requests while the door is not flushing (the sysop's shell) gets
 // no more answers than this, rather than the door's memory.
@@ -42,12 +61,41 @@ FdLine::FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds)
     : in_fd_(in_fd), out_fd_(out_fd), telnet_(telnet), owns_fds_(owns_fds) {
     stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     set_nonblocking();
+    probe_queue();
     // Every telnet line opens with the door's options, whoever accepted it.
     if (telnet_) decoder_.open(out_);
 }
 
 FdLine::~FdLine() {
     close();
+}
+
+// The kernel's count of the bytes on their way to the caller: a socket's
+// or a terminal's output queue (SIOCOUTQ and TIOCOUTQ are one request; a
+// Unix socket counts its buffers' whole size, a pty nothing), a pipe's
+// unread bytes, and on TCP the bytes not sent yet (SIOCOUTQNSD): what is
+// sent belongs to TCP, whose window and the network's round trip decide
+// how much is on its way. A descriptor that has none of these is bounded
+// by the door's own queue alone.
+void FdLine::probe_queue() {
+    struct stat found {};
+    if (fstat(out_fd_, &found) != 0) return;
+    int count = 0;
+    if (S_ISFIFO(found.st_mode)) {
+        if (ioctl(out_fd_, FIONREAD, &count) == 0) probe_ = queue_probe::pipe;
+        return;
+    }
+    int protocol = 0;
+    socklen_t size = sizeof protocol;
+    if (S_ISSOCK(found.st_mode) &&
+        getsockopt(out_fd_, SOL_SOCKET, SO_PROTOCOL, &protocol, &size) == 0 &&
+        protocol == IPPROTO_TCP) {
+        if (ioctl(out_fd_, SIOCOUTQNSD, &count) == 0) probe_ = queue_probe::tcp;
+        return;
+    }
+    if ((S_ISSOCK(found.st_mode) || S_ISCHR(found.st_mode)) &&
+        ioctl(out_fd_, TIOCOUTQ, &count) == 0)
+        probe_ = queue_probe::outq;
 }
 
 // Non-blocking, so that neither a full peer nor a reader that another
@@ -96,6 +144,7 @@ void FdLine::receive_loop(pc::line_receiver receiver) {
         ssize_t got = read(in_fd_, buffer, sizeof buffer);
         if (got > 0) {
             deliver(buffer, size_t(got), receiver);
+            delivered_.fetch_add(1);
             continue;
         }
         if (got < 0 && (errno == EINTR || line_retry_later(errno))) continue;
@@ -146,6 +195,8 @@ void FdLine::take_answers() {
     std::lock_guard<std::mutex> hold(answers_mutex_);
     if (answers_.empty()) return;
     out_.insert(out_.begin() + std::ptrdiff_t(out_sent_), answers_.begin(), answers_.end());
+    // They go whole, whatever an abort drops after them.
+    out_committed_ = std::max(out_committed_, out_sent_) + answers_.size();
     answers_.clear();
 }
 
@@ -167,82 +218,324 @@ bool FdLine::sendable() const {
     return !host_hangup_pending() && peer_present();
 }
 
+// Room while the door's own queue holds less than a chunk.
 bool FdLine::clear_to_send() {
-    return pending() < flush_threshold_;
+    return pending() < chunk_;
 }
 
 // Every byte the door sends passes here: kept inline in its callers.
-inline void FdLine::queue(uint8_t byte) {
+inline void FdLine::queue(uint8_t byte, bool screen) {
     if (telnet_) {
         pc::telnet_encode(byte, out_);
     } else {
         out_.push_back(byte);
     }
-    if (pending() >= flush_threshold_) flush();
+    if (pending() >= chunk_) send_queued(screen);
 }
 
 void FdLine::put(uint8_t byte) {
     if (closed_ || !sendable()) return;
-    queue(byte);
+    queue(byte, false);
 }
 
+// A run is queued whole before any of it is sent, so a write never ends
+// inside it (a glyph's bytes, a telnet pair).
 void FdLine::put_run(const uint8_t* bytes, size_t count) {
     if (closed_ || !sendable()) return;
-    for (size_t i = 0; i < count; ++i)
-        queue(bytes[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (telnet_) {
+            pc::telnet_encode(bytes[i], out_);
+        } else {
+            out_.push_back(bytes[i]);
+        }
+    }
+    if (pending() >= chunk_) send_queued(false);
 }
 
-// The byte after its carrier and room were seen: no second look at either.
+// A screen's byte (the driver's send, with the door's key poll after each
+// one): when the queue is still full (the caller's input was looked at
+// first, or the chunk has shrunk), room is made here.
 pc::line_send FdLine::send(uint8_t byte) {
     if (!carrier()) return pc::line_send::no_carrier;
-    if (!FdLine::clear_to_send()) return pc::line_send::not_clear;
-    if (!closed_) queue(byte);
+    if (pending() >= chunk_) {
+        send_queued(true);
+        if (!carrier()) return pc::line_send::no_carrier;
+    }
+    if (!closed_) queue(byte, true);
     return pc::line_send::sent;
 }
 
-void FdLine::drop_output() {
-    out_.clear();
+// A screen's bytes that go together (a glyph's), as send does one.
+pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
+    if (!carrier()) return pc::line_send::no_carrier;
+    if (pending() >= chunk_) {
+        send_queued(true);
+        if (!carrier()) return pc::line_send::no_carrier;
+    }
+    if (closed_) return pc::line_send::sent;
+    for (size_t i = 0; i < count; ++i) {
+        if (telnet_) {
+            pc::telnet_encode(bytes[i], out_);
+        } else {
+            out_.push_back(bytes[i]);
+        }
+    }
+    if (pending() >= chunk_) send_queued(true);
+    return pc::line_send::sent;
+}
+
+// What has gone is forgotten; a stuck or vanished caller's rest with it.
+void FdLine::drop_sent() {
+    if (pending() == 0 || !sendable()) {
+        out_.clear();
+        out_sent_ = 0;
+        out_committed_ = 0;
+        return;
+    }
+    out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(out_sent_));
+    out_committed_ = out_committed_ > out_sent_ ? out_committed_ - out_sent_ : 0;
     out_sent_ = 0;
 }
 
-// Waits a while for room; false once nothing has gone for the stall limit.
 void fd_line_on_wait(void (*hook)()) {
     line_wait_hook = hook;
 }
 
-bool FdLine::wait_writable(clock::time_point last_progress) {
-    auto left = LINE_SEND_STALL_LIMIT - (clock::now() - last_progress);
-    if (left <= clock::duration::zero()) return false;
+size_t FdLine::kernel_queued() {
+    int count = 0;
+    if (probe_ == queue_probe::none) return 0;
+    unsigned long request = probe_ == queue_probe::pipe  ? FIONREAD
+                            : probe_ == queue_probe::tcp ? SIOCOUTQNSD
+                                                         : TIOCOUTQ;
+    if (ioctl(out_fd_, request, &count) != 0 || count < 0) count = 0;
+    size_t queued = size_t(count);
+    // The queue letting bytes go is the caller taking them.
+    if (queued < kernel_seen_) moved();
+    kernel_seen_ = queued;
+    return queued;
+}
+
+// Bytes from the caller that the receive thread has not read yet.
+bool FdLine::input_waiting() const {
+    int count = 0;
+    return ioctl(in_fd_, FIONREAD, &count) == 0 && count > 0;
+}
+
+bool FdLine::input_came(uint64_t delivered_before) const {
+    return delivered_.load() != delivered_before || input_waiting();
+}
+
+// The caller's bytes that have come reach the receive ring before the door
+// goes on, so its next key poll sees them.
+void FdLine::take_delivery() {
+    if (!input_waiting()) return;
+    uint64_t before = delivered_.load();
+    auto until = clock::now() + LINE_DELIVERY_WAIT;
+    while (delivered_.load() == before && clock::now() < until)
+        sched_yield();
+}
+
+// The no-progress watch: it starts when the door begins to wait on the
+// caller and starts again whenever something moves towards him.
+void FdLine::watch_begin() {
+    if (watching_) return;
+    watching_ = true;
+    moved_at_ = clock::now();
+    sleeps_ = 0;
+}
+
+void FdLine::moved() {
+    moved_at_ = clock::now();
+    sleeps_ = 0;
+}
+
+bool FdLine::stalled() const {
+    return watching_ && clock::now() - moved_at_ >= LINE_SEND_STALL_LIMIT;
+}
+
+// The chunk follows the caller's pace: halved for every chunk time the
+// door waits for room, doubled for a chunk it sent after no wait or one
+// shorter than a quarter of that.
+// Not on TCP, whose round trip would read as a slow caller (and whose
+// caller's side keeps taking small pieces long after he has stopped
+// reading).
+void FdLine::chunk_smaller() {
+    if (probe_ != queue_probe::tcp) chunk_ = std::max(chunk_ / 2, LINE_CHUNK_MIN);
+}
+
+void FdLine::chunk_larger() {
+    chunk_ = std::min(chunk_ * 2, flush_threshold_);
+}
+
+// How much of a screen's queue may go now: up to a chunk, once the kernel
+// holds no more than half of one.
+size_t FdLine::room() {
+    size_t queued = kernel_queued();
+    if (queued > chunk_ / 2) return 0;
+    size_t can = std::min(pending(), chunk_ - queued);
+    // The tail of a write the kernel took in part goes whole.
+    if (out_committed_ > out_sent_) can = std::max(can, out_committed_ - out_sent_);
+    return can;
+}
+
+// One sleep of a wait on the caller, ended early by his input when the
+// door is to look at it first. The views get their frame when the wait is
+// a long one.
+void FdLine::sleep_on_line(bool input_first) {
+    long us = std::min(LINE_SLEEP_FIRST_US << std::min(sleeps_, 10), LINE_SLEEP_MOST_US);
+    ++sleeps_;
+    if (us >= 1000 && line_wait_hook && clock::now() - hooked_at_ >= LINE_HOOK_EVERY) {
+        hooked_at_ = clock::now();
+        line_wait_hook();
+    }
+    timespec timeout = {0, us * 1000};
+    pollfd fd = {input_first ? in_fd_ : -1, POLLIN, 0};
+    ppoll(&fd, 1, &timeout, nullptr);
+}
+
+// Waits until the kernel's queue has room for the next chunk, the caller's
+// input comes (when it is to be looked at first), or the caller has taken
+// nothing for the stall limit.
+void FdLine::wait_room(bool input_first) {
+    watch_begin();
+    uint64_t delivered_before = delivered_.load();
+    auto began = clock::now();
+    auto spin_until = began + LINE_SPIN;
+    auto next_smaller = began + LINE_CHUNK_TIME;
+    for (;;) {
+        if (!sendable()) return;
+        if (stalled()) {
+            send_stuck_.store(true);
+            return;
+        }
+        if (input_first && input_came(delivered_before)) return;
+        auto now = clock::now();
+        if (now >= next_smaller) {
+            chunk_smaller();
+            next_smaller = now + LINE_CHUNK_TIME;
+        }
+        if (room() > 0) {
+            quick_ = now - began < LINE_CHUNK_TIME / 4;
+            return;
+        }
+        if (now < spin_until) {
+            sched_yield();
+            continue;
+        }
+        sleep_on_line(input_first);
+    }
+}
+
+// A full descriptor (a pty, a pipe, a socket whose buffer is full): waits a
+// while for it to take more, or for the caller's input when the door is to
+// look at that first.
+void FdLine::wait_writable(bool input_first) {
+    watch_begin();
+    if (stalled()) {
+        send_stuck_.store(true);
+        return;
+    }
     if (line_wait_hook) line_wait_hook();
+    auto left = LINE_SEND_STALL_LIMIT - (clock::now() - moved_at_);
     auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    pollfd fd = {out_fd_, POLLOUT, 0};
+    pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {input_first ? in_fd_ : -1, POLLIN, 0}};
     // Whatever poll says, the next write tells what the descriptor is up to.
-    poll(&fd, 1, int(std::min<long long>(left_ms, LINE_WAIT_SLICE_MS)));
-    return true;
+    poll(fds, 2, int(std::clamp<long long>(left_ms, 1, LINE_WAIT_SLICE_MS)));
 }
 
 void FdLine::flush() {
+    send_queued(false);
+}
+
+// Sends what is queued. A screen's bytes go a chunk at a time as the
+// kernel's queue lets them, and only until the door's queue has room for
+// more; the caller's input stops them, so that the key poll after each
+// byte sees a Ctrl-K before one more chunk goes (though not for ever: a
+// caller who types without end still gets his screen once the queue holds
+// two chunks). Anything else (a prompt, a flush, the farewell) goes as
+// the kernel takes it.
+void FdLine::send_queued(bool screen) {
+    before_send();
     if (telnet_) take_answers();
-    auto last_progress = clock::now();
-    while (pending() > 0) {
+    bool had = pending() > 0;
+    uint64_t delivered_before = delivered_.load();
+    while (pending() > 0 && !(screen && pending() < chunk_)) {
         if (!sendable()) break;  // nobody left to send to
-        ssize_t sent = write(out_fd_, out_.data() + out_sent_, pending());
+        if (screen && pending() < 2 * flush_threshold_ && input_came(delivered_before)) {
+            take_delivery();
+            break;
+        }
+        size_t can = screen ? room() : pending();
+        if (can == 0) {
+            wait_room(true);
+            continue;
+        }
+        if (quick_) chunk_larger();
+        quick_ = true;
+        out_committed_ = std::max(out_committed_, out_sent_ + can);
+        ssize_t sent = write(out_fd_, out_.data() + out_sent_, can);
         if (sent > 0) {
             out_sent_ += size_t(sent);
-            last_progress = clock::now();
+            kernel_seen_ += size_t(sent);
+            // The kernel full a moment ago took some: the caller did.
+            if (after_full_) moved();
+            after_full_ = false;
             continue;
         }
         if (sent < 0 && errno == EINTR) continue;
         if (sent == 0 || line_retry_later(errno)) {
-            if (wait_writable(last_progress)) continue;
-            send_stuck_.store(true);
-            break;
+            after_full_ = true;
+            wait_writable(screen);
+            continue;
         }
         // EPIPE, ECONNRESET, EIO: the caller has gone.
         mark_gone();
         break;
     }
-    drop_output();
+    // All of it handed over: nothing is waited on until the next wait.
+    if (had && pending() == 0) watching_ = false;
+    drop_sent();
+}
+
+size_t FdLine::held() {
+    if (closed_ || !sendable()) return 0;
+    return pending() + kernel_queued();
+}
+
+// One wait of a display's end for the caller to take what is on its way;
+// his input (which the receive ring gets first) ends it.
+void FdLine::wait_taken() {
+    if (closed_ || !sendable()) return;
+    send_queued(false);
+    if (!sendable() || kernel_queued() == 0) {
+        watching_ = false;
+        take_delivery();
+        return;
+    }
+    watch_begin();
+    uint64_t delivered_before = delivered_.load();
+    auto spin_until = clock::now() + LINE_SPIN;
+    while (clock::now() < spin_until) {
+        if (kernel_queued() == 0 || input_came(delivered_before)) {
+            take_delivery();
+            return;
+        }
+        sched_yield();
+    }
+    if (stalled()) {
+        send_stuck_.store(true);
+        return;
+    }
+    sleep_on_line(true);
+    take_delivery();
+}
+
+// An abort's: what the door queued and no write has been asked to take
+// is dropped. What the kernel holds is on its way already.
+void FdLine::purge() {
+    if (closed_) return;
+    out_.resize(std::max(out_sent_, out_committed_));
+    if (pending() == 0) drop_sent();
 }
 
 void FdLine::close() {

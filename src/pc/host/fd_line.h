@@ -1,7 +1,8 @@
 // A line over file descriptors: a socket, pty, pipe pair or tty. A receive
 // thread plays the UART's receive interrupt; output is gathered and sent a
-// few hundred bytes (a serial device) or kilobytes (a stream) at a time;
-// the caller is there as long as the descriptors say so.
+// few hundred bytes (a serial device) or kilobytes (a stream) at a time,
+// never more ahead of the caller than the kernel's queue shows he is
+// taking; the caller is there as long as the descriptors say so.
 #pragma once
 
 #include <atomic>
@@ -17,13 +18,22 @@
 
 namespace pc::host {
 
-// Queued output goes out when this much has gathered: a few hundred bytes
-// on a serial device, where the carrier is read at each flush, and some
-// kilobytes on a socket, pipe or pty, where each write costs a system call
-// and wakes the reader. A waiting door sends what it holds at once.
+// Queued output goes out in chunks of at most this much: a few hundred
+// bytes on a serial device, where the carrier is read at each flush, and
+// some kilobytes on a socket, pipe or pty, where each write costs a system
+// call and wakes the reader. A waiting door sends what it holds at once.
 constexpr size_t LINE_FLUSH_THRESHOLD = 512;
-constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 16384;
-// A line that takes nothing for this long has lost its caller.
+constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 8192;
+// What is ahead of the caller is at most one chunk in the kernel's queue
+// (SIOCOUTQ, TIOCOUTQ, or FIONREAD on a pipe) and one in the door's own,
+// and a chunk is kept to what the caller takes in about this long: halved
+// (down to LINE_CHUNK_MIN) when one took longer to go, doubled again (up
+// to the threshold) when one went within a quarter of it.
+constexpr std::chrono::milliseconds LINE_CHUNK_TIME{50};
+constexpr size_t LINE_CHUNK_MIN = 64;
+// A line whose caller takes nothing for this long has lost its caller:
+// counted from when the door begins to wait on it, and again from every
+// byte the kernel's queue lets go towards him.
 constexpr std::chrono::seconds LINE_SEND_STALL_LIMIT{60};
 
 // Runs before every wait for a full line to take more: the machine shows
@@ -56,8 +66,15 @@ class FdLine : public pc::Line {
     void put(uint8_t byte) override;
     void put_run(const uint8_t* bytes, size_t count) final;
     pc::line_send send(uint8_t byte) final;
+    pc::line_send send_run(const uint8_t* bytes, size_t count) final;
     void flush() override;
+    size_t held() override;
+    void wait_taken() override;
+    void purge() override;
     void close() override;
+
+    // The chunk the line sends in now (for tests and the bench).
+    size_t chunk() const { return chunk_; }
 
   protected:
     // The caller as the descriptors tell it: no end of file, no hang-up,
@@ -68,23 +85,42 @@ class FdLine : public pc::Line {
     int line_fd() const { return out_fd_; }
     // Puts a device's settings back before its descriptor is closed.
     virtual void release() {}
-    size_t flush_threshold_ = LINE_STREAM_FLUSH_THRESHOLD;
+    // Runs before each sending of what is queued.
+    virtual void before_send() {}
+    // The most a chunk may hold on this device.
+    void set_chunk_limit(size_t limit) { flush_threshold_ = chunk_ = limit; }
     // The modem's carrier as a serial device last reported it; a line
     // without modem lines keeps it up. The door's thread's alone.
     bool dcd_ = true;
 
   private:
     using clock = std::chrono::steady_clock;
+    // How the kernel's queue towards the caller is read, if at all.
+    enum class queue_probe : uint8_t { none, outq, pipe, tcp };
 
     void receive_loop(pc::line_receiver receiver);
     void deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver);
     void stop_receiving();
     void mark_gone();
     void take_answers();
-    bool wait_writable(clock::time_point last_progress);
+    void probe_queue();
+    size_t kernel_queued();
+    bool input_waiting() const;
+    void take_delivery();
+    void send_queued(bool screen);
+    size_t room();
+    void wait_room(bool input_first);
+    void wait_writable(bool input_first);
+    bool input_came(uint64_t delivered_before) const;
+    void sleep_on_line(bool input_first);
+    void watch_begin();
+    void moved();
+    bool stalled() const;
+    void chunk_smaller();
+    void chunk_larger();
     size_t pending() const { return out_.size() - out_sent_; }
-    void queue(uint8_t byte);
-    void drop_output();
+    void queue(uint8_t byte, bool screen);
+    void drop_sent();
     void set_nonblocking();
     void restore_flags();
 
@@ -103,13 +139,36 @@ class FdLine : public pc::Line {
     // The client refused the door's echo: the receive thread's to set.
     std::atomic<bool> caller_echoes_{false};
     std::atomic<bool> send_stuck_{false};
+    // Counts each batch of the caller's bytes handed on: the door waits
+    // for the count to move when it sees input the thread has not read.
+    std::atomic<uint64_t> delivered_{0};
     // The rows a telnet client last told: the receive thread's to set.
     std::atomic<uint16_t> telnet_rows_{0};
     std::mutex answers_mutex_;
     std::vector<uint8_t> answers_;  // telnet answers from the receive side
 
-    std::vector<uint8_t> out_;  // the door's thread's alone
+    // The rest is the door's thread's alone.
+    size_t flush_threshold_ = LINE_STREAM_FLUSH_THRESHOLD;
+    size_t chunk_ = LINE_STREAM_FLUSH_THRESHOLD;
+    std::vector<uint8_t> out_;
     size_t out_sent_ = 0;
+    // The end of what a write was last asked to take: the tail of a write
+    // the kernel took in part still goes, whatever a purge drops.
+    size_t out_committed_ = 0;
+    queue_probe probe_ = queue_probe::none;
+    // The kernel's queue at the last look.
+    size_t kernel_seen_ = 0;
+    // Waiting on the caller: since when nothing moved towards him.
+    bool watching_ = false;
+    clock::time_point moved_at_{};
+    // The last wait for room was short (or there was none): the next
+    // chunk may be larger.
+    bool quick_ = true;
+    // The last write found the descriptor full.
+    bool after_full_ = false;
+    // Sleeps in a row while nothing moved: each twice the one before.
+    int sleeps_ = 0;
+    clock::time_point hooked_at_{};
 };
 
 }  // namespace pc::host

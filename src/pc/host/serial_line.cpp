@@ -7,7 +7,7 @@
 // CTS is tested for each byte as it leaves, by the kernel's hardware flow
 // control (CRTSCTS), not when the door queues it; a modem that holds CTS
 // down stops the writes, and a minute without progress is a lost carrier.
-// DCD is read once a flush (every few hundred bytes and every wait), and
+// DCD is read once a chunk (every few hundred bytes and every wait), and
 // the kernel hangs the line up when it drops (CLOCAL off), which the
 // receive side hears at once. So no byte costs an ioctl.
 #include <fcntl.h>
@@ -40,16 +40,16 @@ class SerialLine : public FdLine {
     // modem_lines: the device reports DCD and CTS (a pty does not).
     SerialLine(int fd, const termios& found, bool modem_lines)
         : FdLine(fd, fd, false, true), found_(found), modem_lines_(modem_lines) {
-        flush_threshold_ = LINE_FLUSH_THRESHOLD;
+        set_chunk_limit(LINE_FLUSH_THRESHOLD);
         read_carrier();
     }
     ~SerialLine() override { close(); }
 
     bool set_speed(unsigned bits_per_second) override;
-    void flush() override;
 
   protected:
     void release() override;
+    void before_send() override { read_carrier(); }
 
   private:
     void read_carrier();
@@ -76,11 +76,6 @@ bool SerialLine::set_speed(unsigned bits_per_second) {
         return tcsetattr(line_fd(), TCSANOW, &settings) == 0;
     }
     return false;
-}
-
-void SerialLine::flush() {
-    read_carrier();
-    FdLine::flush();
 }
 
 void SerialLine::release() {
