@@ -117,6 +117,12 @@ void count_line(bool nested) {
     caller_info.last_key_time = pc::machine().calendar_time();
     if (!paging_on || nested) return;
 
+    // The page's answer is a key typed once the caller has the page; an
+    // abort key before that ends the display as No would.
+    if (prompt_style != PROMPT_ANY_KEY && display_catch_up()) {
+        act_on_answer('N');
+        return;
+    }
     set_cursor_visible(1);
     if (prompt_style == PROMPT_ANY_KEY)
         wait_any_key();

@@ -27,3 +27,8 @@ void paging_reset();
 
 void show_file(const char* name);
 void page_check();
+// Waits until the caller has what the display wrote, his keys meanwhile
+// the display's (an abort key drops what has not gone, any other is thrown
+// away); nothing he typed before is left for the next prompt. True when
+// an abort key came.
+bool display_catch_up();

@@ -1,6 +1,8 @@
 // Writing one screen file to both sides, byte for byte, paged. The file
 // is read in blocks; every byte is still written and followed by the
 // abort poll on its own, so a key stops the display at the next byte.
+// The display lasts until the caller has what it wrote: his keys until
+// then are the display's, and none is left for the prompt after it.
 #include <cstdio>
 #include <string>
 
@@ -36,21 +38,36 @@ bool abort_key(int16_t key) {
 }
 
 // The raw poll while a file is written: no hotkeys, no letter rule, no
-// time check. Everything typed is dropped except the abort keys.
+// time check. A key typed at either side is taken and dropped (a NUL from
+// the caller too), the abort keys used up by the abort. A waiting key of
+// the sysop's without an ASCII code is a hotkey: it is left for the
+// line-end check or the prompt, and until then the caller's side is not
+// looked at either.
 // Returns true when the display is to be aborted.
-bool poll_abort() {
-    if (key_waiting() == 0) return false;
-    int16_t key = 0;
+[[gnu::noinline]] bool take_keys(bool local_waiting, const pc::Key& local) {
+    bool abort = false;
+    if (local_waiting) {
+        if (local.ascii == 0) return false;
+        abort = abort_key(read_local_key());
+    }
+    if (!caller_info.local_mode && caller_key_waiting())
+        abort = abort_key(caller_key_take()) || abort;
+    return abort;
+}
+
+// After every byte: kept to two looks while nobody types.
+inline bool poll_abort() {
     pc::Key local;
-    if (pc::kbd_status(local)) {
-        key = read_local_key();
-        if (continuous_mode && !abort_key(key)) return false;
-    }
-    if (!caller_info.local_mode && caller_key_waiting()) {
-        key = caller_key_take();
-        if (continuous_mode && !abort_key(key)) return false;
-    }
-    return abort_key(key);
+    bool local_waiting = pc::kbd_status(local);
+    if (!local_waiting && (caller_info.local_mode || !caller_key_waiting())) return false;
+    return take_keys(local_waiting, local);
+}
+
+// Ends the display at an abort key: nothing the line has not sent yet goes.
+void abort_display() {
+    com_tx_purge();
+    line_count = 0;
+    new_lines(1);
 }
 
 // The screen file, a block at a time. The file is closed however the
@@ -106,14 +123,37 @@ void write_file(ScreenReader& reader) {
             redisplay_request = 0;
         }
         if (prompt_style != PROMPT_ANY_KEY && poll_abort()) {
-            line_count = 0;
-            new_lines(1);
+            abort_display();
             break;
         }
     }
 }
 
 }  // namespace
+
+// The caller's side may still be taking what was written (the line holds
+// it). Until he has it, every key of his is the display's: an abort key
+// drops what has not gone yet, any other is thrown away, as the poll after
+// each byte does. What he typed while it ran is not left for the prompt.
+bool display_catch_up() {
+    ComTxWatch watch;
+    bool waited = false;
+    bool aborted = false;
+    while (com_tx_held() > 0) {
+        waited = true;
+        if (poll_abort()) {
+            aborted = true;
+            com_tx_purge();
+        }
+        if (!com_tx_wait(watch)) break;
+    }
+    if (!waited) return false;
+    if (caller_info.local_mode) return aborted;
+    for (int16_t key; (key = caller_key_take()) != KEY_NONE;)
+        aborted = abort_key(key) || aborted;
+    caller_keys_reset();
+    return aborted;
+}
 
 void show_file(const char* name) {
     std::string chosen = choose_screen(name);
@@ -138,7 +178,11 @@ void show_file(const char* name) {
     set_cursor_visible(1);
     std::fclose(reader.file);
     reader.file = nullptr;
+    // A screen that waits for a key at every page takes no keys while it
+    // is written, so none is thrown away after it either.
+    bool polled = prompt_style != PROMPT_ANY_KEY;
     prompt_style = PROMPT_MORE;
     redisplay_request = 0;
     new_lines(1);
+    if (polled) display_catch_up();
 }
