@@ -72,6 +72,12 @@ struct Node {
     // many bytes have gone to the caller; 0 for never.
     size_t carrier_drops_after = 0;
     size_t cts_held_after = 0;
+    // The line holds up to this many bytes on their way to the caller (a
+    // kernel's queue that the door can read), which he takes at
+    // line_takes_per_second as virtual time passes (0: he takes nothing);
+    // 0 holds nothing, every byte reaching him at once.
+    size_t line_holds = 0;
+    unsigned line_takes_per_second = 0;
     // The caller's terminal echoes the caller's typing itself (a telnet
     // client that refused the door's echo).
     bool caller_echoes = false;

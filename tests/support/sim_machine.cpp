@@ -78,15 +78,46 @@ uint16_t SimLine::caller_rows() {
 }
 
 bool SimLine::clear_to_send() {
-    return machine_.cts_up();
+    size_t holds = machine_.line_holds();
+    return machine_.cts_up() && (holds == 0 || held_.size() < holds);
 }
 
 void SimLine::put(uint8_t byte) {
+    if (machine_.line_holds() != 0) {
+        held_.push_back(char(byte));
+        return;
+    }
     machine_.record().caller.push_back(char(byte));
     machine_.caller_got(machine_.record().caller.size());
 }
 
+void SimLine::hand_over(size_t count) {
+    count = std::min(count, held_.size());
+    if (count == 0) return;
+    machine_.record().caller.append(held_, 0, count);
+    held_.erase(0, count);
+    machine_.caller_got(machine_.record().caller.size());
+}
+
+void SimLine::time_passed(int64_t ms) {
+    if (held_.empty()) {
+        take_budget_ = 0;
+        return;
+    }
+    take_budget_ += int64_t(machine_.line_takes_per_second()) * ms;
+    size_t count = size_t(take_budget_ / 1000);
+    take_budget_ %= 1000;
+    hand_over(count);
+}
+
+// Time passes only while the door idles, so waiting for the caller is an idle.
+void SimLine::wait_taken() {
+    if (!held_.empty()) pc::machine().idle();
+}
+
+// What the line held is on its way: he gets it after the door has gone.
 void SimLine::close() {
+    hand_over(held_.size());
     receiver_ = nullptr;
     machine_.record().line_closed = true;
 }
@@ -175,6 +206,7 @@ void SimMachine::idle() {
     int64_t target = sim_idle_target(deadline);
     std::optional<int64_t> due = next_due();
     if (due && *due > now_ms_ && *due < target) target = *due;
+    line_.time_passed(target - now_ms_);
     now_ms_ = target;
     record_.virtual_ms = now_ms_;
     ++record_.idle_sleeps;

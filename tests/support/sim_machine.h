@@ -34,13 +34,21 @@ class SimLine : public pc::Line {
     uint16_t caller_rows() override;
     void put(uint8_t byte) override;
     void flush() override {}
+    size_t held() override { return held_.size(); }
+    void wait_taken() override;
     void close() override;
 
     pc::line_receiver receiver() const { return receiver_; }
+    // Virtual time passed: the caller takes what the node's rate lets him.
+    void time_passed(int64_t ms);
 
   private:
+    void hand_over(size_t count);
+
     SimMachine& machine_;
     pc::line_receiver receiver_ = nullptr;
+    std::string held_;
+    int64_t take_budget_ = 0;  // bytes times 1000 the caller may still take
 };
 
 class SimMachine : public pc::Machine {
@@ -90,6 +98,8 @@ class SimMachine : public pc::Machine {
     // The line's faults planned by the node, once the caller has this many bytes.
     void caller_got(size_t count);
     bool cts_up() const { return cts_; }
+    size_t line_holds() const { return node_.line_holds; }
+    unsigned line_takes_per_second() const { return node_.line_takes_per_second; }
 
     // Ends the child with the record marked as not ended, for a stall.
     [[noreturn]] void stall(const std::string& why);

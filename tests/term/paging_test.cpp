@@ -275,6 +275,9 @@ TEST(TermPaging, AbortKeysEndTheDisplay) {
          "\r\n" + Y + "L1\r\nL2\r\nL\r\n\r\n"},
         {"{ file", "{" + SEVEN_LINES, 2, [](Script& s) { s.caller_sends("\x18"); }, aborted},
         {"continuous display", SEVEN_LINES, 0, [](Script& s) { s.caller_sends("\x0b"); }, aborted},
+        // A NUL is no key: the abort key behind it is seen by the same poll.
+        {"behind a NUL", SEVEN_LINES, 24,
+         [](Script& s) { s.caller_sends(std::string("\0\x0b", 2)); }, aborted},
         // A waiting extended key hides the caller's byte from the poll until
         // it is read; it is not read during a display.
         {"behind a waiting Up", SEVEN_LINES, 24,
@@ -412,4 +415,112 @@ TEST(TermPaging, DoorLeavesFromMorePromptOnShortScreens) {
                   ending)
             << r.transcript();
     }
+}
+
+namespace {
+
+// Forty lines, no paging: about 200 bytes.
+const std::string FORTY_LINES = "{" + lines(1, 40);
+
+// A line that holds what the door writes until the caller takes it, a
+// few bytes a second: the door has written the whole screen long before
+// the caller has read it.
+Node holding_node(const std::string& welcome, const Caller& caller, size_t holds,
+                  unsigned per_second) {
+    Node node = welcome_node(welcome, caller);
+    node.line_holds = holds;
+    node.line_takes_per_second = per_second;
+    return node;
+}
+
+}  // namespace
+
+// The caller types while the end of the screen is still on its way to
+// him: the door has nothing more to write, but the display lasts until he
+// has it, so his key is the display's (thrown away, an abort key used up)
+// and the any-key prompt waits for the next one.
+TEST(TermPaging, KeysTypedWhileTheLineStillHoldsTheScreenStayInTheDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(Script&)> press;
+    };
+    const Case cases[] = {
+        {"caller's key", [](Script& s) { s.caller_sends("x"); }},
+        {"caller's keys", [](Script& s) { s.caller_sends("xyz \r"); }},
+        {"caller's Ctrl-K", [](Script& s) { s.caller_sends("\x0b"); }},
+        {"caller's Ctrl-X", [](Script& s) { s.caller_sends("\x18"); }},
+        {"a NUL and Ctrl-K", [](Script& s) { s.caller_sends(std::string("\0\x0b", 2)); }},
+        {"sysop's key", [](Script& s) { s.sysop_types("x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Caller caller;
+        Script script;
+        // 100 bytes held, 20 a second: the last 20 lines come in 5 s.
+        script.expect_caller("L25\r\n");
+        c.press(script);
+        script.expect_caller(lines(40, 40) + "\r\n\r\n\r\n" + ANY_KEY_ANSI)
+            .wait(30)
+            .caller_sends(" ");
+        ScenarioResult r = run_door(holding_node(FORTY_LINES, caller, 100, 20), script);
+        EXPECT_TRUE(ended_with(r, 0));
+        // Nothing the line held could be taken back: he has the whole screen.
+        EXPECT_TRUE(caller_began_with(
+            r, up_to_first_any_key(true, "\r\n" + YELLOW + lines(1, 40) + "\r\n")));
+        EXPECT_GE(r.seconds, 30) << r.transcript();
+    }
+}
+
+// A key typed once the prompt after the screen has arrived answers it.
+TEST(TermPaging, AKeyTypedOnceThePromptHasArrivedAnswersIt) {
+    Caller caller;
+    Script script;
+    script.expect_caller(ANY_KEY_ANSI).caller_sends(" ");
+    script.expect_caller("That Concludes", 5);
+    ScenarioResult r = run_door(holding_node(FORTY_LINES, caller, 100, 20), script);
+    EXPECT_TRUE(ended_with(r, 0)) << r.transcript();
+}
+
+// The MORE prompt is answered by a key typed once the caller has the page:
+// one typed while the page is still arriving is the display's.
+TEST(TermPaging, KeysTypedWhileAPageArrivesDoNotAnswerItsPrompt) {
+    Caller caller;
+    caller.screen_lines = 3;
+    Script script;
+    script.expect_caller("L1\r\n").caller_sends("Y");
+    script.expect_caller(MORE_REDISPLAY_ANSI).wait(30).caller_sends("N");
+    script.expect_caller("To Continue").caller_sends(" ");
+    ScenarioResult r = run_door(holding_node(SEVEN_LINES, caller, 20, 4), script);
+    EXPECT_TRUE(ended_with(r, 0));
+    EXPECT_GE(r.seconds, 30) << r.transcript();
+    EXPECT_EQ(r.caller.find("L4"), std::string::npos) << r.transcript();
+}
+
+// An abort key while the page is still arriving ends the display there,
+// with no prompt for the page.
+TEST(TermPaging, AnAbortKeyWhileAPageArrivesEndsTheDisplay) {
+    Caller caller;
+    caller.screen_lines = 3;
+    Script script;
+    script.expect_caller("L1\r\n").caller_sends("\x0b");
+    script.expect_caller("To Continue").wait(30).caller_sends(" ");
+    ScenarioResult r = run_door(holding_node(SEVEN_LINES, caller, 20, 4), script);
+    EXPECT_TRUE(ended_with(r, 0));
+    EXPECT_TRUE(caller_began_with(
+        r, up_to_first_any_key(true, "\r\n" + YELLOW + lines(1, 3) + "\r\n\r\n")));
+    EXPECT_EQ(r.caller.find("MORE"), std::string::npos) << r.transcript();
+    EXPECT_GE(r.seconds, 30) << r.transcript();
+}
+
+// A caller who takes nothing of what the line holds at a display's end is
+// gone after the minute, as one whose line takes nothing more.
+TEST(TermPaging, ACallerWhoTakesNothingAtTheDisplaysEndIsLost) {
+    Caller caller;
+    Script script;
+    script.expect_timeout(300);
+    ScenarioResult r = run_door(holding_node(FORTY_LINES, caller, 1000, 0), script);
+    EXPECT_TRUE(ended_with(r, -99)) << r.transcript();
+    EXPECT_EQ(r.status, 157);
+    EXPECT_GE(r.seconds, 60);
+    EXPECT_LT(r.seconds, 62);
 }
