@@ -31,6 +31,7 @@ struct SocketCaller {
     int fd = -1;
     std::unique_ptr<e2e::Door> door;
     std::string got;
+    size_t taken = 0;
 
     SocketCaller(const e2e::Node& node, const std::vector<std::string>& args, int door_fd) {
         int ends[2];
@@ -43,7 +44,13 @@ struct SocketCaller {
     ~SocketCaller() {
         if (fd >= 0) close(fd);
     }
-    bool until(const std::string& text) { return e2e::read_until(fd, got, text, DOOR_WAIT); }
+    // Reads until text arrives after the last text waited for, so that a
+    // prompt seen before is not taken for the one to come.
+    bool until(const std::string& text) {
+        if (!e2e::read_until(fd, got, text, DOOR_WAIT, taken)) return false;
+        taken = got.find(text, taken) + text.size();
+        return true;
+    }
     void send(const std::string& bytes) const { e2e::write_all(fd, bytes); }
 };
 
