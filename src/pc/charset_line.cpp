@@ -104,6 +104,7 @@ class CharsetLine : public Line {
     size_t held() override { return device_->held(); }
     void wait_taken() override { device_->wait_taken(); }
     void purge() override { device_->purge(); }
+    void keep_queued() override { device_->keep_queued(); }
     void close() override { device_->close(); }
 
     void probe_begin() {

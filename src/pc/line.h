@@ -73,6 +73,9 @@ class Line {
     virtual void wait_taken() {}
     // An abort: drops what is queued and not yet on its way to the caller.
     virtual void purge() {}
+    // What is queued now goes whatever a later purge drops: the prompt and
+    // its echo before a screen are not the screen's to drop.
+    virtual void keep_queued() {}
     // Stops receiving and sends what is queued; the modem keeps the call
     // (DTR and RTS stay raised).
     virtual void close() = 0;

@@ -43,6 +43,8 @@ struct ComTxWatch {
 bool com_tx_wait(ComTxWatch& watch);
 // An abort: what is queued and not yet on its way to the caller is dropped.
 void com_tx_purge();
+// What is queued now goes whatever a later abort drops.
+void com_tx_keep();
 int16_t com_rx_empty();
 // 1 when the caller's terminal shows the caller's typing itself.
 int16_t com_caller_echoes();

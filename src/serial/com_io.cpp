@@ -103,6 +103,10 @@ void com_tx_purge() {
     if (com_state.port_open) com_state.line->purge();
 }
 
+void com_tx_keep() {
+    if (com_state.port_open) com_state.line->keep_queued();
+}
+
 int16_t com_caller_echoes() {
     return com_state.port_open && com_state.line->caller_echoes() ? 1 : 0;
 }

@@ -170,6 +170,8 @@ void show_file(const char* name) {
     continuous_mode = 0;
     line_count = 0;
     put_color(ansi_bright_yellow);
+    // An abort drops only what the screen queued.
+    com_tx_keep();
     apply_first_byte(reader_next(reader));
     set_cursor_visible(0);
     write_file(reader);

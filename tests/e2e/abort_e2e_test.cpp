@@ -216,6 +216,49 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{caller_line::socketpair, 3990}, TypedCase{caller_line::stdio, 3990}),
     typed_case_name);
 
+// The prompt's answer and Ctrl-K in one write: the abort drops what the
+// screen queued, never the prompt's own erasing and the lines before the
+// screen, which a caller who answered without Ctrl-K gets too.
+class AbortTypedAhead : public testing::TestWithParam<caller_line> {};
+
+TEST_P(AbortTypedAhead, KeepsWhatWasWrittenBeforeTheScreen) {
+    caller_line kind = GetParam();
+    e2e::Node node;
+    std::string before_screen;
+    {
+        auto caller = e2e::call_on(node, kind);
+        ASSERT_TRUE(caller);
+        Reader reader(caller->from_door);
+        ASSERT_TRUE(reader.until(e2e::ANY_KEY_PROMPT, 0));
+        size_t answered =
+            reader.find(e2e::ANY_KEY_PROMPT) + std::string(e2e::ANY_KEY_PROMPT).size();
+        caller->send(caller->enter());
+        ASSERT_TRUE(reader.until(e2e::SCREEN_ONE_START, answered));
+        before_screen =
+            reader.got().substr(answered, reader.find(e2e::SCREEN_ONE_START) - answered);
+        caller->send("\x0b");
+        ASSERT_TRUE(reader.until(e2e::ANY_KEY_PROMPT, answered));
+        caller->send(" ");
+        ASSERT_TRUE(reader.until(CLOSING, answered));
+    }
+    auto caller = e2e::call_on(node, kind);
+    ASSERT_TRUE(caller);
+    Reader reader(caller->from_door);
+    ASSERT_TRUE(reader.until(e2e::ANY_KEY_PROMPT, 0));
+    size_t answered = reader.find(e2e::ANY_KEY_PROMPT) + std::string(e2e::ANY_KEY_PROMPT).size();
+    caller->send(caller->enter() + "\x0b");
+    ASSERT_TRUE(reader.until(e2e::ANY_KEY_PROMPT, answered));
+    EXPECT_EQ(reader.got().substr(answered, before_screen.size()), before_screen);
+    expect_prompt_waits(*caller, reader, reader.find(e2e::ANY_KEY_PROMPT, answered));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AbortTypedAhead,
+                         testing::Values(caller_line::socketpair, caller_line::telnet,
+                                         caller_line::stdio),
+                         [](const testing::TestParamInfo<caller_line>& info) {
+                             return e2e::caller_line_name(info.param);
+                         });
+
 // A screen of 1 MiB, far more than any line holds.
 std::string mebibyte_screen() {
     std::string text = "{";

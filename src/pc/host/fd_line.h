@@ -5,6 +5,7 @@
 // taking; the caller is there as long as the descriptors say so.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -71,6 +72,7 @@ class FdLine : public pc::Line {
     size_t held() override;
     void wait_taken() override;
     void purge() override;
+    void keep_queued() override { out_committed_ = std::max(out_committed_, out_.size()); }
     void close() override;
 
     // The chunk the line sends in now (for tests and the bench).
