@@ -100,8 +100,13 @@ constexpr bool on_keys_page(const Hotkey& hotkey) {
 }
 static_assert(hotkey_count(on_keys_page) <= KEY_CELLS_PER_ROW * KEY_ROWS,
               "more labelled hotkeys than the keys page has room for");
+static_assert(hotkey_count([](const Hotkey& hotkey) {
+                  return on_keys_page(hotkey) && hotkey.bar_name == nullptr;
+              }) == 0,
+              "a labelled hotkey without a name");
 
-void add_key_cell(std::string& row, int cell, const Hotkey& hotkey) {
+// A name that cannot end in its place follows the cell before after a blank.
+void add_key_cell(std::string& row, size_t cell, const Hotkey& hotkey) {
     std::string name = std::string("[") + hotkey.bar_name + "]";
     size_t start = cell * KEY_CELL_COLUMNS + KEY_NAME_END;
     start = start > name.size() ? start - name.size() : 0;
@@ -114,7 +119,7 @@ void add_key_cell(std::string& row, int cell, const Hotkey& hotkey) {
 
 void draw_keys() {
     std::string rows[KEY_ROWS];
-    int cell = 0;
+    size_t cell = 0;
     for (const Hotkey& hotkey : HOTKEY_TABLE) {
         if (!on_keys_page(hotkey)) continue;
         add_key_cell(rows[cell / KEY_CELLS_PER_ROW], cell % KEY_CELLS_PER_ROW, hotkey);
