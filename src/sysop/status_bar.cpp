@@ -20,6 +20,7 @@
 #include "sysop/video_guard.h"
 #include "term/charset_probe.h"
 #include "term/colors.h"
+#include "term/hotkey_table.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -86,10 +87,46 @@ void draw_summary() {
                caller_info.security_level, long(caller_info.uploads), long(caller_info.downloads));
 }
 
+// The keys page: the hotkeys that have a label, three to a row in cells of
+// 24 columns, each name's closing bracket in its cell's 16th column so the
+// equals signs line up.
+constexpr int KEY_CELLS_PER_ROW = 3;
+constexpr int KEY_ROWS = 2;
+constexpr size_t KEY_CELL_COLUMNS = 24;
+constexpr size_t KEY_NAME_END = 16;
+
+constexpr bool on_keys_page(const Hotkey& hotkey) {
+    return hotkey.bar_label != nullptr;
+}
+static_assert(hotkey_count(on_keys_page) <= KEY_CELLS_PER_ROW * KEY_ROWS,
+              "more labelled hotkeys than the keys page has room for");
+static_assert(hotkey_count([](const Hotkey& hotkey) {
+                  return on_keys_page(hotkey) && hotkey.bar_name == nullptr;
+              }) == 0,
+              "a labelled hotkey without a name");
+
+// A name that cannot end in its place follows the cell before after a blank.
+void add_key_cell(std::string& row, size_t cell, const Hotkey& hotkey) {
+    std::string name = std::string("[") + hotkey.bar_name + "]";
+    size_t start = cell * KEY_CELL_COLUMNS + KEY_NAME_END;
+    start = start > name.size() ? start - name.size() : 0;
+    if (row.size() < start)
+        row.resize(start, ' ');
+    else if (!row.empty())
+        row += ' ';
+    row += name + " = " + hotkey.bar_label;
+}
+
 void draw_keys() {
-    bar_printf("%s            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat\n", BAR);
-    bar_printf("%s          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time",
-               BAR);
+    std::string rows[KEY_ROWS];
+    size_t cell = 0;
+    for (const Hotkey& hotkey : HOTKEY_TABLE) {
+        if (!on_keys_page(hotkey)) continue;
+        add_key_cell(rows[cell / KEY_CELLS_PER_ROW], cell % KEY_CELLS_PER_ROW, hotkey);
+        ++cell;
+    }
+    bar_printf("%s%s\n", BAR, rows[0].c_str());
+    bar_printf("%s%s", BAR, rows[1].c_str());
 }
 
 void draw_details() {

@@ -10,6 +10,7 @@
 #include "sysop/sysop_chat.h"
 #include "sysop/time_watch.h"
 #include "term/call_end.h"
+#include "term/hotkey_table.h"
 #include "term/input_watch.h"
 #include "term/key_bindings.h"
 #include "term/keys.h"
@@ -40,19 +41,25 @@ int16_t chat_key(int16_t) {
     return KEY_ENTER;
 }
 
-int16_t page_key(int16_t code) {
-    if (code == KEY_HOME)
-        status_bar(STATUS_PAGE_SUMMARY);
-    else if (code == KEY_END)
-        status_bar(STATUS_PAGE_KEYS);
-    else
-        status_bar(STATUS_PAGE_DETAILS);
+int16_t show_bar_page(int16_t page) {
+    status_bar(page);
     return KEY_STATUS_PAGE;
 }
 
+int16_t bar_summary_key(int16_t) {
+    return show_bar_page(STATUS_PAGE_SUMMARY);
+}
+
+int16_t bar_keys_key(int16_t) {
+    return show_bar_page(STATUS_PAGE_KEYS);
+}
+
+int16_t bar_details_key(int16_t) {
+    return show_bar_page(STATUS_PAGE_DETAILS);
+}
+
 // Held at the 16-bit field's limits, never wrapped.
-int16_t time_key(int16_t code) {
-    bool up = code == KEY_UP;
+int16_t change_time(bool up) {
     caller_info.time_credit =
         pc::saturating_add16(caller_info.time_credit, up ? TIME_STEP_MINUTES : -TIME_STEP_MINUTES);
     pc::call_event(up ? "sysop added 5 minutes, credit %d" : "sysop took 5 minutes, credit %d",
@@ -60,23 +67,56 @@ int16_t time_key(int16_t code) {
     return KEY_NONE;
 }
 
+int16_t time_up_key(int16_t) {
+    return change_time(true);
+}
+
+int16_t time_down_key(int16_t) {
+    return change_time(false);
+}
+
 // Answering a page is left to the door's own caller of the poll.
 int16_t pass_key(int16_t code) {
     return code;
 }
 
+// The function that carries out a hotkey's action; null for none.
+key_action action_function(hotkey_action action) {
+    switch (action) {
+        case hotkey_action::none:
+            return nullptr;
+        case hotkey_action::shell:
+            return shell_key;
+        case hotkey_action::throw_out:
+            return throw_out_key;
+        case hotkey_action::chat:
+            return chat_key;
+        case hotkey_action::bar_summary:
+            return bar_summary_key;
+        case hotkey_action::bar_keys:
+            return bar_keys_key;
+        case hotkey_action::bar_details:
+            return bar_details_key;
+        case hotkey_action::time_up:
+            return time_up_key;
+        case hotkey_action::time_down:
+            return time_down_key;
+        case hotkey_action::answer_page:
+            return pass_key;
+    }
+    return nullptr;
+}
+
+// key_bind drops a binding past its table's end.
+static_assert(hotkey_count([](const Hotkey& hotkey) {
+                  return hotkey.action != hotkey_action::none;
+              }) <= KEY_BINDINGS_SIZE);
+
 }  // namespace
 
 void sysop_console_install() {
-    key_bind(KEY_F5, shell_key);
-    key_bind(KEY_F8, throw_out_key);
-    key_bind(KEY_F10, chat_key);
-    key_bind(KEY_HOME, page_key);
-    key_bind(KEY_END, page_key);
-    key_bind(KEY_PGDN, page_key);
-    key_bind(KEY_UP, time_key);
-    key_bind(KEY_DOWN, time_key);
-    key_bind(KEY_CTRL_F10, pass_key);
+    for (const Hotkey& hotkey : HOTKEY_TABLE)
+        if (key_action action = action_function(hotkey.action)) key_bind(hotkey.code(), action);
     input_watch_install({status_clock, check_time_left, check_idle});
 }
 

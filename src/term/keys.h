@@ -14,17 +14,6 @@ constexpr int16_t KEY_EXTENDED = 256;
 // What the poll returns after a status-bar page key.
 constexpr int16_t KEY_STATUS_PAGE = -2;
 
-constexpr int16_t KEY_F5 = KEY_EXTENDED + pc::SCAN_F5;
-constexpr int16_t KEY_F8 = KEY_EXTENDED + pc::SCAN_F8;
-constexpr int16_t KEY_F10 = KEY_EXTENDED + pc::SCAN_F10;
-constexpr int16_t KEY_HOME = KEY_EXTENDED + pc::SCAN_HOME;
-constexpr int16_t KEY_UP = KEY_EXTENDED + pc::SCAN_UP;
-constexpr int16_t KEY_END = KEY_EXTENDED + pc::SCAN_END;
-constexpr int16_t KEY_DOWN = KEY_EXTENDED + pc::SCAN_DOWN;
-constexpr int16_t KEY_PGDN = KEY_EXTENDED + pc::SCAN_PGDN;
-constexpr int16_t KEY_CTRL_F10 = KEY_EXTENDED + pc::SCAN_CTRL_F10;
-static_assert(KEY_CTRL_F10 == 359, "the code the door's callers know Ctrl-F10 by");
-
 constexpr uint8_t CTRL_K = 11;
 constexpr uint8_t CTRL_X = 24;
 constexpr uint8_t ESCAPE = 27;

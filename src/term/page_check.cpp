@@ -6,6 +6,7 @@
 #include "pc/machine.h"
 #include "serial/com.h"
 #include "term/colors.h"
+#include "term/hotkey_table.h"
 #include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
@@ -41,10 +42,11 @@ constexpr char MORE_REDISPLAY_PLAIN[] = "MORE - [Y]es, [N]o, [C]ontinous, [R]edi
 constexpr int16_t MORE_WIDTH = 32;
 constexpr int16_t MORE_REDISPLAY_WIDTH = 45;
 
-// Keys the sysop may use while text is being written.
+// The sysop's keys that act while text is being written, known by their
+// scan code.
 bool sysop_output_key(uint8_t scan) {
-    return scan == pc::SCAN_HOME || scan == pc::SCAN_END || scan == pc::SCAN_PGDN ||
-           scan == pc::SCAN_PGUP || (scan >= pc::SCAN_F1 && scan <= pc::SCAN_F10);
+    const Hotkey* hotkey = hotkey_find(scan);
+    return hotkey != nullptr && hotkey->during_output;
 }
 
 void pass_sysop_keys() {

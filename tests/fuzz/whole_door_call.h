@@ -12,15 +12,12 @@
 #include <map>
 #include <string>
 
-#include "pc/keyboard.h"
 #include "support/node_files.h"
 #include "support/scenario.h"
+#include "term/hotkey_table.h"
 
 namespace whole_door {
 
-constexpr uint8_t HOTKEY_SCANS[] = {pc::SCAN_F1,   pc::SCAN_F5,   pc::SCAN_F8,      pc::SCAN_F10,
-                                    pc::SCAN_HOME, pc::SCAN_END,  pc::SCAN_PGUP,    pc::SCAN_PGDN,
-                                    pc::SCAN_UP,   pc::SCAN_DOWN, pc::SCAN_CTRL_F10};
 constexpr int MAX_STEPS = 64;
 // The bytes a call reads: the node's two, then two a step.
 constexpr size_t CALL_INPUT_BYTES = 2 + 2 * MAX_STEPS;
@@ -73,7 +70,7 @@ inline Script script_of(const uint8_t* data, size_t size) {
                 script.sysop_key(arg % 128);
                 break;
             case 2:
-                script.sysop_key(0, HOTKEY_SCANS[arg % std::size(HOTKEY_SCANS)]);
+                script.sysop_key(0, HOTKEY_TABLE[arg % std::size(HOTKEY_TABLE)].scan);
                 break;
             case 3:
                 script.wait(arg / 10.0);

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
-#include "pc/keyboard.h"
 #include "support/node_files.h"
 #include "support/scenario.h"
+#include "term/hotkey_table.h"
 
 namespace {
 
@@ -119,9 +120,6 @@ TEST(FaultSweep, TheTimeRunningOutAtEveryWaitEndsOnce) {
 
 TEST(FaultSweep, KeyStormsFromBothSides) {
     std::mt19937 random(20261224);
-    const uint8_t sysop_scans[] = {pc::SCAN_F1,   pc::SCAN_F5,   pc::SCAN_F8,      pc::SCAN_F10,
-                                   pc::SCAN_HOME, pc::SCAN_END,  pc::SCAN_PGUP,    pc::SCAN_PGDN,
-                                   pc::SCAN_UP,   pc::SCAN_DOWN, pc::SCAN_CTRL_F10};
     for (int run = 0; run < 12; ++run) {
         SCOPED_TRACE("storm " + std::to_string(run));
         Script script;
@@ -130,7 +128,7 @@ TEST(FaultSweep, KeyStormsFromBothSides) {
             for (int i = 0; i < 40; ++i)
                 bytes += char(random() % 256);
             script.caller_sends(bytes);
-            uint8_t scan = sysop_scans[random() % std::size(sysop_scans)];
+            uint8_t scan = HOTKEY_TABLE[random() % std::size(HOTKEY_TABLE)].scan;
             script.sysop_key(random() % 2 ? 0 : uint8_t(random() % 128), scan);
             script.wait(double(random() % 2000) / 100);
         }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "pc/keyboard.h"
 #include "support/scenario.h"
 #include "term/term_node.h"
 
@@ -75,6 +76,39 @@ TEST(TermKeys, F8SendsTheCallerBack) {
         EXPECT_EQ(r.caller,
                   before + "\r\n" + red + "Returning You To The BBS\r\n\x07" + farewell(c.ansi))
             << r.transcript();
+    }
+}
+
+TEST(TermKeys, WhichSysopKeysALineEndOfADisplayTakes) {
+    // The sysop presses a key while the screen is written, then F8. A key
+    // the line end takes lets the F8 behind it act there too, before the
+    // screen is out; one it leaves waits, and the F8 with it, for the
+    // prompt after the screen.
+    struct Case {
+        const char* name;
+        pc::Key key;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"F1, no action", {0, pc::SCAN_F1}, true},
+        {"PgUp, no action", {0, pc::SCAN_PGUP}, true},
+        {"End, the keys page", {0, pc::SCAN_END}, true},
+        {"Up, more time", {0, pc::SCAN_UP}, false},
+        {"Down, less time", {0, pc::SCAN_DOWN}, false},
+        {"Ctrl-F10, the answer to a page", {0, pc::SCAN_CTRL_F10}, false},
+        {"Left, no hotkey", {0, pc::SCAN_LEFT}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node node = term_node();
+        node.file("welcome", "A\r\nB\r\nC\r\nD\r\n");
+        Script script;
+        script.expect_caller("A").sysop_key(c.key.ascii, c.key.scan).sysop_f8();
+        ScenarioResult r = run_door(node, script);
+        EXPECT_TRUE(ended_with(r, 0));
+        size_t thrown_out = r.caller.find("Returning You To The BBS");
+        ASSERT_NE(thrown_out, std::string::npos) << r.transcript();
+        EXPECT_EQ(r.caller.find("D\r\n") > thrown_out, c.taken) << r.transcript();
     }
 }
 

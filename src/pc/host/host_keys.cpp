@@ -22,8 +22,10 @@ constexpr int PC_FUNCTION_KEYS = 10;
 
 // The PC's scan codes of F1 and of F11 in each group. The PC has no
 // Ctrl-Shift or Alt-Shift codes; the BIOS gives the Ctrl and Alt ones.
-constexpr uint8_t scan_f1_of_group[KEY_GROUPS] = {0x3B, 0x54, 0x5E, 0x5E, 0x68, 0x68};
-constexpr uint8_t scan_f11_of_group[KEY_GROUPS] = {0x85, 0x87, 0x89, 0x89, 0x8B, 0x8B};
+constexpr uint8_t scan_f1_of_group[KEY_GROUPS] = {SCAN_F1,      SCAN_SHIFT_F1, SCAN_CTRL_F1,
+                                                  SCAN_CTRL_F1, SCAN_ALT_F1,   SCAN_ALT_F1};
+constexpr uint8_t scan_f11_of_group[KEY_GROUPS] = {SCAN_F11,      SCAN_SHIFT_F11, SCAN_CTRL_F11,
+                                                   SCAN_CTRL_F11, SCAN_ALT_F11,   SCAN_ALT_F11};
 
 // The xterm modifier parameter and the ncurses group it stands for.
 struct key_modifier {
@@ -41,13 +43,6 @@ constexpr int XTERM_LETTER_KEYS = 4;
 constexpr uint8_t ASCII_BACKSPACE = 8;
 constexpr uint8_t ASCII_ENTER = 13;
 constexpr uint8_t ASCII_DEL = 127;
-constexpr uint8_t SCAN_CTRL_2 = 0x03;  // Ctrl-@, the key that types NUL
-constexpr uint8_t SCAN_SHIFT_TAB = 0x0F;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_CENTRE = 0x4C;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
-constexpr uint8_t SCAN_INSERT = 0x52;
-constexpr uint8_t SCAN_DELETE = 0x53;
 
 Key extended(uint8_t scan) {
     return Key{0, scan};
