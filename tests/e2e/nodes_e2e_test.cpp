@@ -143,8 +143,14 @@ TEST(NodesE2e, ARunningDoorIsListedAndGoneWhenItEnds) {
     EXPECT_EQ(call.door->wait_exit(STEP), 157);
     EXPECT_FALSE(fs::exists(entry_of(call.door->pid())));
     nodes = tavmer({"--nodes"});
-    EXPECT_EQ(nodes.status, 1);
     EXPECT_EQ(row_of(nodes.out, call.door->pid()), "") << nodes.out;
+    // None left: 1. The machine-wide list may still hold other doors that
+    // run meanwhile (a host's, another test run's); then it shows them.
+    if (nodes.status == 0) {
+        EXPECT_EQ(nodes.out.rfind("NODE  CALLER", 0), 0u) << nodes.out;
+    } else {
+        EXPECT_EQ(nodes.status, 1) << nodes.out << nodes.err;
+    }
 }
 
 // The host's hang-up, a termination and crash signals all take the entry
