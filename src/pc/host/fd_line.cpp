@@ -310,7 +310,10 @@ size_t FdLine::kernel_queued() {
     if (ioctl(out_fd_, request, &count) != 0 || count < 0) count = 0;
     size_t queued = size_t(count);
     // The queue letting bytes go is the caller taking them.
-    if (queued < kernel_seen_) moved();
+    if (queued < kernel_seen_) {
+        taken_since_ += kernel_seen_ - queued;
+        moved();
+    }
     kernel_seen_ = queued;
     return queued;
 }
@@ -353,18 +356,27 @@ bool FdLine::stalled() const {
     return watching_ && clock::now() - moved_at_ >= LINE_SEND_STALL_LIMIT;
 }
 
-// The chunk follows the caller's pace: halved for every chunk time the
-// door waits for room, doubled for a chunk it sent after no wait or one
-// shorter than a quarter of that.
+// The chunk follows the caller's pace, looked at while the door waits for
+// him: what he took over the window, as much as he takes in two chunk
+// times. A caller who takes more than that finds the chunk gone at each
+// read and so shows a pace twice the chunk's: it doubles each window
+// until it no longer holds him back. A window that began long before this
+// wait counts the door's own pace too, and is begun again instead.
 // Not on TCP, whose round trip would read as a slow caller (and whose
 // caller's side keeps taking small pieces long after he has stopped
 // reading).
-void FdLine::chunk_smaller() {
-    if (probe_ != queue_probe::tcp) chunk_ = std::max(chunk_ / 2, LINE_CHUNK_MIN);
-}
-
-void FdLine::chunk_larger() {
-    chunk_ = std::min(chunk_ * 2, flush_threshold_);
+void FdLine::chunk_follow(clock::time_point now) {
+    if (probe_ == queue_probe::tcp) return;
+    auto elapsed = now - rate_since_;
+    if (elapsed < LINE_RATE_WINDOW) return;
+    if (elapsed < 4 * LINE_RATE_WINDOW) {
+        double seconds = std::chrono::duration<double>(elapsed).count();
+        double chunk_seconds = std::chrono::duration<double>(2 * LINE_CHUNK_TIME).count();
+        auto wanted = size_t(double(taken_since_) / seconds * chunk_seconds);
+        chunk_ = std::clamp(wanted, LINE_CHUNK_MIN, flush_threshold_);
+    }
+    rate_since_ = now;
+    taken_since_ = 0;
 }
 
 // How much of a screen's queue may go now: up to a chunk, once the kernel
@@ -401,7 +413,6 @@ void FdLine::wait_room(bool input_first) {
     uint64_t delivered_before = delivered_.load();
     auto began = clock::now();
     auto spin_until = began + LINE_SPIN;
-    auto next_smaller = began + LINE_CHUNK_TIME;
     for (;;) {
         if (!sendable()) return;
         if (stalled()) {
@@ -410,14 +421,8 @@ void FdLine::wait_room(bool input_first) {
         }
         if (input_first && input_came(delivered_before)) return;
         auto now = clock::now();
-        if (now >= next_smaller) {
-            chunk_smaller();
-            next_smaller = now + LINE_CHUNK_TIME;
-        }
-        if (room() > 0) {
-            quick_ = now - began < LINE_CHUNK_TIME / 4;
-            return;
-        }
+        chunk_follow(now);
+        if (room() > 0) return;
         if (now < spin_until) {
             sched_yield();
             continue;
@@ -470,8 +475,6 @@ void FdLine::send_queued(bool screen) {
             wait_room(true);
             continue;
         }
-        if (quick_) chunk_larger();
-        quick_ = true;
         out_committed_ = std::max(out_committed_, out_sent_ + can);
         ssize_t sent = write(out_fd_, out_.data() + out_sent_, can);
         if (sent > 0) {

@@ -27,10 +27,12 @@ constexpr size_t LINE_FLUSH_THRESHOLD = 512;
 constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 8192;
 // What is ahead of the caller is at most one chunk in the kernel's queue
 // (SIOCOUTQ, TIOCOUTQ, or FIONREAD on a pipe) and one in the door's own,
-// and a chunk is kept to what the caller takes in about this long: halved
-// (down to LINE_CHUNK_MIN) when one took longer to go, doubled again (up
-// to the threshold) when one went within a quarter of it.
+// and a chunk is kept to what the caller takes in about twice this long
+// (at least LINE_CHUNK_MIN, at most the threshold), his pace measured over
+// LINE_RATE_WINDOW or more while the door waits for him. Twice, so that a
+// caller who reads in bursts finds a burst's worth waiting at each.
 constexpr std::chrono::milliseconds LINE_CHUNK_TIME{50};
+constexpr std::chrono::milliseconds LINE_RATE_WINDOW{250};
 constexpr size_t LINE_CHUNK_MIN = 64;
 // A line whose caller takes nothing for this long has lost its caller:
 // counted from when the door begins to wait on it, and again from every
@@ -118,8 +120,7 @@ class FdLine : public pc::Line {
     void watch_begin();
     void moved();
     bool stalled() const;
-    void chunk_smaller();
-    void chunk_larger();
+    void chunk_follow(clock::time_point now);
     size_t pending() const { return out_.size() - out_sent_; }
     void queue(uint8_t byte, bool screen);
     void drop_sent();
@@ -163,9 +164,9 @@ class FdLine : public pc::Line {
     // Waiting on the caller: since when nothing moved towards him.
     bool watching_ = false;
     clock::time_point moved_at_{};
-    // The last wait for room was short (or there was none): the next
-    // chunk may be larger.
-    bool quick_ = true;
+    // The caller's pace: what the kernel's queue let go since when.
+    clock::time_point rate_since_{};
+    size_t taken_since_ = 0;
     // The last write found the descriptor full.
     bool after_full_ = false;
     // Sleeps in a row while nothing moved: each twice the one before.
