@@ -65,12 +65,15 @@ def tavmer_contender(binary):
 
 def peer_contender(doors):
     def call_argv(node, fd):
-        return [doors["oddoor_call"], "-D", os.path.join(node, "DOOR.SYS"), "-SOCKET",
-                str(fd), "-SILENT"]
+        # Relative names: the kit keeps the drop file's path in 60 bytes.
+        return [doors["oddoor_call"], "-D", "DOOR.SYS", "-SOCKET", str(fd), "-SILENT"]
 
     def hold_argv(node, fd, screen, extra, door="oddoor_chunk"):
-        return [doors[door], "-D", os.path.join(node, "DOOR.SYS"), "-SOCKET", str(fd),
-                "-SILENT"] + list(extra) + [screen]
+        link = os.path.join(node, "BIG.ANS")
+        if not os.path.exists(link):
+            os.symlink(screen, link)
+        return [doors[door], "-D", "DOOR.SYS", "-SOCKET", str(fd), "-SILENT"] + list(extra) + [
+            "BIG.ANS"]
 
     return Contender("peer", call_argv, hold_argv, "-CP437UTF8")
 
@@ -118,7 +121,7 @@ class Proc:
         self.started = time.monotonic()
         self.proc = subprocess.Popen(argv, cwd=cwd, pass_fds=[fd], stdin=subprocess.DEVNULL,
                                      stdout=fd if as_stdout else subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+                                     stderr=None if os.environ.get("HB_DEBUG") else subprocess.DEVNULL)
         door_end.close()
         self.pid = self.proc.pid
         self.usage = None
@@ -145,7 +148,8 @@ class Proc:
                 raise RuntimeError("%s: no %r; last bytes %r" % (self.pid, needle,
                                                                  bytes(self.got[-80:])))
             if not self.take():
-                raise RuntimeError("%s hung up before %r" % (self.pid, needle))
+                raise RuntimeError("%s hung up before %r (exit %s); last bytes %r" % (
+                    self.pid, needle, self.proc.poll(), bytes(self.got[-200:])))
 
     def hang_up(self):
         if self.caller.fileno() >= 0:
@@ -396,6 +400,7 @@ def busy_doors(contender, root, count, screen, size, readers):
         wait_all(procs, ANY_KEY)
         for p in procs:
             p.got.clear()
+        readers = min(readers, count)
         go_r, go_w = os.pipe()
         rep_r, rep_w = os.pipe()
         children = []
@@ -676,7 +681,7 @@ def add_arguments(parser):
     group.add_argument("--peer-build", default=None,
                        help="where the peer is built (default: beside the binary, peer/)")
     group.add_argument("--no-peer", action="store_true", help="leave the peer's column out")
-    group.add_argument("--calls", type=int, default=20, help="short calls of each")
+    group.add_argument("--calls", type=int, default=10, help="short calls of each")
     group.add_argument("--starts", type=int, default=100, help="starts of each, for first byte")
     group.add_argument("--idle-counts", default="100,1000", help="idle nodes at once")
     group.add_argument("--hangup-limit", type=float, default=60.0)
