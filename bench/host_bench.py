@@ -35,7 +35,6 @@ MENU_PROMPT = door_bench.MENU_PROMPT
 FAREWELL = door_bench.FAREWELL
 SOCKET_BUFFER = door_bench.SOCKET_BUFFER
 SECTIONS = ("call", "start", "memory", "busy", "paced", "utf8", "idle")
-PACED_TICK = 0.01  # how often a slow caller takes what its speed allows
 
 
 class Contender:
@@ -451,7 +450,7 @@ def busy(contenders, root, counts, total_mib, readers, screens):
     return out
 
 
-def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door):
+def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, tick_s):
     """Slow callers (a reader taking so many bytes a second) and idle doors
     at a prompt, all in the same window: each caller's screen lasts about
     the window at its speed."""
@@ -489,7 +488,7 @@ def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door):
     live = list(paced)
     tick = start
     while live or time.monotonic() - start < window:
-        tick += PACED_TICK
+        tick += tick_s
         time.sleep(max(0.0, tick - time.monotonic()))
         now = time.monotonic()
         for e in list(live):
@@ -692,6 +691,8 @@ def add_arguments(parser):
     group.add_argument("--rates", default="960,5600", help="slow callers' bytes a second")
     group.add_argument("--window", type=float, default=40.0,
                        help="seconds of the idle window and of a slow caller's screen")
+    group.add_argument("--tick-ms", type=float, default=10.0,
+                       help="how often a slow caller takes what its speed allows")
     group.add_argument("--utf8-mib", type=float, default=4.0)
     group.add_argument("--utf8-runs", type=int, default=5)
 
@@ -749,7 +750,7 @@ def run(args, binary, sections):
         if "paced" in sections or "idle" in sections:
             rates = args.rates if "paced" in sections else []
             results["paced_idle"] = paced_and_idle(contenders, nodes, rates, args.window,
-                                                   screens, "oddoor")
+                                                   screens, "oddoor", args.tick_ms / 1000)
             if "idle" not in sections:
                 for f in results["paced_idle"].values():
                     f["idle"] = {}
