@@ -17,6 +17,7 @@ import argparse
 import json
 import os
 import resource
+import select
 import selectors
 import shutil
 import socket
@@ -125,6 +126,7 @@ class Proc:
         self.pid = self.proc.pid
         self.usage = None
         self.status = None
+        self.poller = None
 
     def take(self, size=SOCKET_BUFFER):
         chunk = self.caller.recv(size)
@@ -139,13 +141,13 @@ class Proc:
             found = self.got.find(needle, max(start, 0))
             if found >= 0:
                 return found + len(needle)
-            poller = selectors.DefaultSelector()
-            poller.register(self.caller, selectors.EVENT_READ)
-            ready = poller.select(max(deadline - time.monotonic(), 0))
-            poller.close()
-            if not ready:
+            if self.poller is None:
+                self.poller = select.poll()
+                self.poller.register(self.caller, select.POLLIN)
+            if not self.poller.poll(max(deadline - time.monotonic(), 0) * 1000):
                 raise RuntimeError("%s: no %r; last bytes %r" % (self.pid, needle,
                                                                  bytes(self.got[-80:])))
+            start = max(start, len(self.got) - len(needle) + 1)
             if not self.take():
                 raise RuntimeError("%s hung up before %r (exit %s); last bytes %r" % (
                     self.pid, needle, self.proc.poll(), bytes(self.got[-200:])))
@@ -483,7 +485,7 @@ def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, ti
         p.got.clear()
         e["before"] = schedstat(p.pid)
         e["started"] = time.monotonic()
-        e["taken"] = 0
+        e["taken"] = e["scanned"] = 0
         p.caller.sendall(b" ")
     live = list(paced)
     tick = start
@@ -504,7 +506,9 @@ def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, ti
                 e["taken"] += len(chunk)
                 allowed -= len(chunk)
                 p.got += chunk
-            if p.got.find(ANY_KEY) >= 0:
+            found = p.got.find(ANY_KEY, e["scanned"])
+            e["scanned"] = max(0, len(p.got) - len(ANY_KEY))
+            if found >= 0:
                 e["after"] = schedstat(p.pid)
                 e["ended"] = now
                 live.remove(e)
@@ -555,7 +559,8 @@ def utf8(contenders, root, size, runs, screens):
     """CPU per screen byte with each caller's charset: a screen's call less
     one of its first KiB, over the screen's size."""
     big, small = screens(size), screens(1024)
-    out = {c.name: {"cp437": [], "utf8": [], "growth": []} for c in contenders}
+    out = {c.name: {"cp437": [], "utf8": [], "growth": [], "fixed_cp437_ms": [],
+                    "fixed_utf8_ms": []} for c in contenders}
     for run in range(runs):
         for c in contenders:
             for charset, extra in (("cp437", ()), ("utf8", (c.utf8_option,))):
@@ -563,6 +568,7 @@ def utf8(contenders, root, size, runs, screens):
                 cpu_small, _ = screen_cpu(c, root, tag + "-small", small, extra)
                 cpu_big, sent = screen_cpu(c, root, tag + "-big", big, extra)
                 out[c.name][charset].append(max(cpu_big - cpu_small, 0.0) * 1e9 / size)
+                out[c.name]["fixed_%s_ms" % charset].append(cpu_small * 1000)
                 if charset == "utf8":
                     out[c.name]["growth"].append(sent / size)
     return {name: {k: median(v) for k, v in figures.items()} for name, figures in out.items()}
@@ -606,7 +612,8 @@ def table(results, args, peer_note):
             if f is not None and sub is not None:
                 f = f.get(sub)
             cells.append(render(f) if f is not None else "-")
-        rows.append((measure, cells))
+        if any(cell != "-" for cell in cells):
+            rows.append((measure, cells))
 
     row("short call: CPU (user+sys)", lambda f: "%.1f ms (%.1f + %.1f)" % (
         f["cpu_ms"], f["user_ms"], f["sys_ms"]), "call")
@@ -643,6 +650,8 @@ def table(results, args, peer_note):
         f["utf8"], f["cp437"], f["utf8"] / f["cp437"] if f["cp437"] else float("nan")),
         "utf8")
     row("UTF-8 caller: bytes sent per screen byte", lambda f: "%.2f" % f["growth"], "utf8")
+    row("  the same call with a 1 KiB screen, UTF-8 / CP437", lambda f: "%.1f / %.1f ms CPU" % (
+        f["fixed_utf8_ms"], f["fixed_cp437_ms"]), "utf8")
     row("idle at a prompt: wake-ups", lambda f: "%.3f/s over %.0f s, %.4f%% of a core" % (
         f["wakeups_s"], f["seconds"], f["cpu_pct"]), "idle")
     row("idle at a prompt: longest sleep seen", lambda f: "%.1f s" % f["longest"], "idle")
