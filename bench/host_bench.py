@@ -203,6 +203,22 @@ def schedstat(pid):
     return cpu, runs
 
 
+def switches(pid):
+    """Voluntary and involuntary context switches so far, summed over the
+    threads: the counters wait4 sums at the end."""
+    total = 0
+    base = "/proc/%d/task" % pid
+    for task in os.listdir(base):
+        try:
+            with open(os.path.join(base, task, "status")) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt")):
+                        total += int(line.split()[1])
+        except OSError:
+            continue
+    return total
+
+
 def smaps_rollup(pid):
     """PSS and private (clean and dirty) memory in kB."""
     out = {}
@@ -286,6 +302,8 @@ def short_calls(contenders, root, rounds):
             at = p.read_until(ANY_KEY, at)
             p.caller.sendall(b" ")
             at = p.read_until(MENU_PROMPT, at)
+            cpu_before, switches_before = schedstat(p.pid)[0], switches(p.pid)
+            ending = time.monotonic()
             p.caller.sendall(b"X\r")
             p.read_until(FAREWELL, at)
             usage = p.reap()
@@ -295,6 +313,9 @@ def short_calls(contenders, root, rounds):
                                  "sys_ms": usage.ru_stime * 1000,
                                  "voluntary": usage.ru_nvcsw, "involuntary": usage.ru_nivcsw,
                                  "wall_s": ended - p.started,
+                                 "end_cpu_ms": cpu_seconds(usage) * 1000 - cpu_before / 1e6,
+                                 "end_wakeups": wakeups(usage) - switches_before,
+                                 "end_s": ended - ending,
                                  "maxrss_kb": usage.ru_maxrss, "exit": p.proc.returncode})
     return {name: door_bench.medians(r) for name, r in runs.items()}
 
@@ -452,22 +473,33 @@ def busy(contenders, root, counts, total_mib, readers, screens):
     return out
 
 
-def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, tick_s):
+def parse_callers(text, tick_ms):
+    """"960,5600@50": a caller taking 960 bytes a second at every tick, one
+    taking 5600 a second in a read every 50 ms."""
+    callers = []
+    for item in text.split(","):
+        if item.strip():
+            rate, _, period = item.partition("@")
+            callers.append((item.strip(), int(rate), float(period or tick_ms) / 1000))
+    return callers
+
+
+def paced_and_idle(contenders, root, callers, window, screens, peer_paced_door, tick_s):
     """Slow callers (a reader taking so many bytes a second) and idle doors
-    at a prompt, all in the same window: each caller's screen lasts about
-    the window at its speed."""
+    at a prompt, all in the same window. Each caller's screen is longer than
+    the window at its speed, so every figure covers the same seconds."""
     paced = []
     for c in contenders:
-        for rate in rates:
-            size = int(rate * window)
-            node = hold_node(root, "paced-%s-%d" % (c.name, rate))
+        for label, rate, period in callers:
+            size = int(rate * (window + 2))
+            node = hold_node(root, "paced-%s-%s" % (c.name, label.replace("@", "-")))
             path = screens(size)
             if c.name == "peer":
                 argv = lambda fd, c=c, node=node, path=path: c.hold_argv(
                     node, fd, path, (), door=peer_paced_door)
             else:
                 argv = lambda fd, c=c, node=node, path=path: c.hold_argv(node, fd, path, ())
-            paced.append({"name": c.name, "rate": rate, "size": size,
+            paced.append({"name": c.name, "label": label, "rate": rate, "period": period,
                           "proc": Proc(argv, node)})
     idle = []
     for c in contenders:
@@ -484,16 +516,19 @@ def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, ti
         p = e["proc"]
         p.got.clear()
         e["before"] = schedstat(p.pid)
-        e["started"] = time.monotonic()
+        e["started"] = e["next"] = time.monotonic()
         e["taken"] = e["scanned"] = 0
         p.caller.sendall(b" ")
     live = list(paced)
     tick = start
-    while live or time.monotonic() - start < window:
+    while time.monotonic() - start < window:
         tick += tick_s
         time.sleep(max(0.0, tick - time.monotonic()))
         now = time.monotonic()
         for e in list(live):
+            if now < e["next"]:
+                continue
+            e["next"] += e["period"]
             p = e["proc"]
             allowed = int(e["rate"] * (now - e["started"])) - e["taken"]
             while allowed > 0:
@@ -506,20 +541,18 @@ def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, ti
                 e["taken"] += len(chunk)
                 allowed -= len(chunk)
                 p.got += chunk
-            found = p.got.find(ANY_KEY, e["scanned"])
+            if p.got.find(ANY_KEY, e["scanned"]) >= 0:
+                raise RuntimeError("a slow caller's screen ended inside the window")
             e["scanned"] = max(0, len(p.got) - len(ANY_KEY))
-            if found >= 0:
-                e["after"] = schedstat(p.pid)
-                e["ended"] = now
-                live.remove(e)
         for e in idle:
             runs = schedstat(e["proc"].pid)[1]
             if runs != e["runs"]:
                 e["longest"] = max(e["longest"], now - e["last_change"])
                 e["runs"], e["last_change"] = runs, now
-        if now - start > 10 * window:
-            raise RuntimeError("the slow callers never got their screens")
     ended = time.monotonic()
+    for e in paced:
+        e["after"] = schedstat(e["proc"].pid)
+        e["ended"] = ended
     for e in idle:
         after = schedstat(e["proc"].pid)
         e["longest"] = max(e["longest"], ended - e["last_change"])
@@ -532,11 +565,12 @@ def paced_and_idle(contenders, root, rates, window, screens, peer_paced_door, ti
     for e in paced:
         seconds = e["ended"] - e["started"]
         usage = e["proc"].usage
-        out[e["name"]]["paced"][e["rate"]] = {
-            "ns_byte": (e["after"][0] - e["before"][0]) / e["taken"],
-            "all_in_ns_byte": cpu_seconds(usage) * 1e9 / e["taken"],
+        out[e["name"]]["paced"][e["label"]] = {
+            "ns_byte": (e["after"][0] - e["before"][0]) / max(e["taken"], 1),
+            "all_in_ns_byte": cpu_seconds(usage) * 1e9 / max(e["taken"], 1),
             "wakeups_s": (e["after"][1] - e["before"][1]) / seconds,
-            "all_in_wakeups": wakeups(usage), "seconds": seconds, "bytes": e["taken"]}
+            "all_in_wakeups": wakeups(usage), "seconds": seconds, "bytes": e["taken"],
+            "delivered": e["taken"] / seconds, "rate": e["rate"]}
     for e in idle:
         out[e["name"]]["idle"] = {k: e[k] for k in ("cpu_pct", "wakeups_s", "longest",
                                                     "seconds")}
@@ -620,6 +654,8 @@ def table(results, args, peer_note):
     row("short call: wake-ups (vol+invol)", lambda f: "%d (%d + %d)" % (
         f["voluntary"] + f["involuntary"], f["voluntary"], f["involuntary"]), "call")
     row("short call: wall time", lambda f: "%.2f s" % f["wall_s"], "call")
+    row("  of which from X to the exit", lambda f: "%.2f s, %.1f ms CPU, %d wake-ups" % (
+        f["end_s"], f["end_cpu_ms"], f["end_wakeups"]), "call")
     if "start" in results:
         cat = results["start"]["cat"]
         row("exec -> first byte, p50 / p90", lambda f: "%.2f / %.2f ms" % (
@@ -639,13 +675,15 @@ def table(results, args, peer_note):
             f["mb_s"], f["seconds"]), "busy", count)
         row("%d busy doors: door CPU" % count, lambda f: "%.1f ns/byte (reader %.1f)" % (
             f["ns_byte"], f["reader_ns_byte"]), "busy", count)
-    for rate in args.rates:
-        if "paced" not in results:
-            break
-        row("%d B/s caller: CPU per byte taken" % rate, lambda f: "%.2f us (%.2f all in)" % (
-            f["ns_byte"] / 1000, f["all_in_ns_byte"] / 1000), "paced", rate)
-        row("%d B/s caller: wake-ups" % rate, lambda f: "%.1f/s over %.1f s (%d all in)" % (
-            f["wakeups_s"], f["seconds"], f["all_in_wakeups"]), "paced", rate)
+    for label, rate, period in parse_callers(args.callers, args.tick_ms):
+        name = "%d B/s caller" % rate
+        if "@" in label:
+            name += ", a read every %.0f ms" % (period * 1000)
+        row(name + ": CPU per byte taken", lambda f: "%.2f us (%.2f all in)" % (
+            f["ns_byte"] / 1000, f["all_in_ns_byte"] / 1000), "paced", label)
+        row(name + ": wake-ups", lambda f: "%.1f/s over %.1f s (%d all in)" % (
+            f["wakeups_s"], f["seconds"], f["all_in_wakeups"]), "paced", label)
+        row(name + ": bytes taken", lambda f: "%.0f B/s" % f["delivered"], "paced", label)
     row("UTF-8 caller: CPU per screen byte", lambda f: "%.1f vs %.1f ns = %.2fx" % (
         f["utf8"], f["cp437"], f["utf8"] / f["cp437"] if f["cp437"] else float("nan")),
         "utf8")
@@ -697,7 +735,8 @@ def add_arguments(parser):
     group.add_argument("--busy-mib", type=float, default=800.0,
                        help="MiB all busy doors send together")
     group.add_argument("--readers", type=int, default=6, help="reader processes when busy")
-    group.add_argument("--rates", default="960,5600", help="slow callers' bytes a second")
+    group.add_argument("--callers", default="960,5600,5600@50",
+                       help="slow callers: bytes a second, @ms between reads (default a tick)")
     group.add_argument("--window", type=float, default=40.0,
                        help="seconds of the idle window and of a slow caller's screen")
     group.add_argument("--tick-ms", type=float, default=10.0,
@@ -721,7 +760,6 @@ def run(args, binary, sections):
         else args.idle_counts
     args.busy_counts = counts(args.busy_counts) if isinstance(args.busy_counts, str) \
         else args.busy_counts
-    args.rates = counts(args.rates) if isinstance(args.rates, str) else args.rates
     notes = []
     contenders = [tavmer_contender(binary)]
     if args.no_peer:
@@ -757,8 +795,8 @@ def run(args, binary, sections):
             results["busy"] = busy(contenders, nodes, args.busy_counts, args.busy_mib,
                                    args.readers, screens)
         if "paced" in sections or "idle" in sections:
-            rates = args.rates if "paced" in sections else []
-            results["paced_idle"] = paced_and_idle(contenders, nodes, rates, args.window,
+            callers = parse_callers(args.callers, args.tick_ms) if "paced" in sections else []
+            results["paced_idle"] = paced_and_idle(contenders, nodes, callers, args.window,
                                                    screens, "oddoor", args.tick_ms / 1000)
             if "idle" not in sections:
                 for f in results["paced_idle"].values():
