@@ -109,6 +109,12 @@ def hold_node(root, name):
     return node
 
 
+# The doors' environment: a runtime directory of the bench's own, so that
+# the doors a start-up looks through in the registry of running doors are
+# the bench's, not whatever else this user runs on the machine.
+DOOR_ENV = dict(os.environ)
+
+
 class Proc:
     """One door on a socketpair, headless, reaped with wait4."""
 
@@ -119,7 +125,8 @@ class Proc:
         fd = door_end.fileno()
         argv = argv_of_fd(fd)
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(argv, cwd=cwd, pass_fds=[fd], stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(argv, cwd=cwd, pass_fds=[fd], env=DOOR_ENV,
+                                     stdin=subprocess.DEVNULL,
                                      stdout=fd if as_stdout else subprocess.DEVNULL,
                                      stderr=None if os.environ.get("HB_DEBUG") else subprocess.DEVNULL)
         door_end.close()
@@ -345,7 +352,19 @@ def first_bytes(contenders, root, rounds):
     return {name: {"p50_ms": median(t), "p90_ms": quantile(t, 0.9)} for name, t in times.items()}
 
 
-def idle_nodes(contenders, root, counts, hangup_limit):
+def start_times(contender, node, rounds):
+    """Milliseconds from the spawn to the caller's first byte, one door
+    at a time."""
+    times = []
+    for _ in range(rounds):
+        p = Proc(lambda fd: contender.call_argv(node, fd), node)
+        p.read_until(b"\r\n")
+        times.append((p.first_byte - p.started) * 1000)
+        p.kill()
+    return times
+
+
+def idle_nodes(contenders, root, counts, hangup_limit, starts_beside):
     """N doors at their first prompt at once; the memory of each, then
     every caller hanging up at the same moment."""
     out = {c.name: {} for c in contenders}
@@ -359,6 +378,8 @@ def idle_nodes(contenders, root, counts, hangup_limit):
                 wait_all(procs, ANY_KEY)
                 time.sleep(0.5)
                 mem = [smaps_rollup(p.pid) for p in procs]
+                starts = start_times(c, make_node(root, "idle-%s-%d-start" % (c.name, count)),
+                                     starts_beside)
                 hung = time.monotonic()
                 for p in procs:
                     p.hang_up()
@@ -372,6 +393,7 @@ def idle_nodes(contenders, root, counts, hangup_limit):
                 "rss_kb": median([m["rss"] for m in mem]),
                 "total_pss_mb": sum(m["pss"] for m in mem) / 1024,
                 "hangup_s": last - hung, "killed": killed,
+                "start_p50_ms": median(starts),
                 "exits": sorted({p.proc.returncode for p in procs})}
             shutil.rmtree(os.path.join(root), ignore_errors=True)
             os.makedirs(root, exist_ok=True)
@@ -667,6 +689,8 @@ def table(results, args, peer_note):
             f["pss_kb"], f["private_kb"]), "memory", count)
         row("%d idle nodes: PSS in all" % count, lambda f: "%.1f MiB" % f["total_pss_mb"],
             "memory", count)
+        row("%d idle nodes: exec -> first byte of one more, p50" % count,
+            lambda f: "%.2f ms" % f["start_p50_ms"], "memory", count)
         row("%d idle nodes: all hang up, until all exited" % count,
             lambda f: "%.3f s%s" % (f["hangup_s"], ", %d killed after %.0f s" % (
                 f["killed"], args.hangup_limit) if f["killed"] else ""), "memory", count)
@@ -731,6 +755,8 @@ def add_arguments(parser):
     group.add_argument("--starts", type=int, default=100, help="starts of each, for first byte")
     group.add_argument("--idle-counts", default="100,1000", help="idle nodes at once")
     group.add_argument("--hangup-limit", type=float, default=60.0)
+    group.add_argument("--starts-beside", type=int, default=20,
+                       help="starts of one more door while the idle nodes wait")
     group.add_argument("--busy-counts", default="50,200", help="busy doors at once")
     group.add_argument("--busy-mib", type=float, default=800.0,
                        help="MiB all busy doors send together")
@@ -747,6 +773,7 @@ def add_arguments(parser):
 
 def apply_quick(args):
     args.calls, args.starts, args.idle_counts, args.busy_counts = 3, 10, "5", "4"
+    args.starts_beside = 3
     args.busy_mib, args.window, args.utf8_mib, args.utf8_runs = 16.0, 5.0, 0.25, 1
 
 
@@ -778,6 +805,9 @@ def run(args, binary, sections):
     if soft < want:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
     root = tempfile.mkdtemp(prefix="tavmer-host-")
+    DOOR_ENV["XDG_RUNTIME_DIR"] = os.path.join(root, "run")
+    os.mkdir(DOOR_ENV["XDG_RUNTIME_DIR"], 0o700)
+    DOOR_ENV.pop("TERM", None)
     screens_dir = tempfile.mkdtemp(prefix="tavmer-host-screens-")
     nodes = os.path.join(root, "n")
     os.makedirs(nodes)
@@ -790,7 +820,7 @@ def run(args, binary, sections):
             results["start"] = first_bytes(contenders, nodes, args.starts)
         if "memory" in sections:
             results["memory"] = idle_nodes(contenders, nodes, args.idle_counts,
-                                           args.hangup_limit)
+                                           args.hangup_limit, args.starts_beside)
         if "busy" in sections:
             results["busy"] = busy(contenders, nodes, args.busy_counts, args.busy_mib,
                                    args.readers, screens)
