@@ -10,7 +10,9 @@ UTF-8 caller and a long idle window. Runs of the two alternate and each
 figure is a median unless it says otherwise; the bench's own costs are
 reported beside them, never subtracted.
 
-Figures come from this program only; no test times anything.
+Figures come from this program only; no test times anything. The doors'
+standard error goes to /dev/null; BENCH_STDERR=1 in the environment shows
+it, for a door that will not start.
 """
 
 import argparse
@@ -113,6 +115,7 @@ def hold_node(root, name):
 # the doors a start-up looks through in the registry of running doors are
 # the bench's, not whatever else this user runs on the machine.
 DOOR_ENV = dict(os.environ)
+SHOW_STDERR = bool(os.environ.get("BENCH_STDERR"))
 
 
 class Proc:
@@ -128,7 +131,7 @@ class Proc:
         self.proc = subprocess.Popen(argv, cwd=cwd, pass_fds=[fd], env=DOOR_ENV,
                                      stdin=subprocess.DEVNULL,
                                      stdout=fd if as_stdout else subprocess.DEVNULL,
-                                     stderr=None if os.environ.get("HB_DEBUG") else subprocess.DEVNULL)
+                                     stderr=None if SHOW_STDERR else subprocess.DEVNULL)
         door_end.close()
         self.pid = self.proc.pid
         self.usage = None
@@ -649,10 +652,6 @@ class Screens:
 
 
 # The table.
-
-def fmt_or_dash(figures, name, render):
-    return render(figures[name]) if name in figures else "-"
-
 
 def table(results, args, peer_note):
     names = ["tavmer", "peer"]
