@@ -6,7 +6,9 @@ in one run, what a sysop and a caller pay for: a large ANSI screen sent
 headless and with the sysop's view up in a pty (against `cat` of the same
 file to the same kind of socketpair), the door's CPU per byte, what a door
 waiting at a prompt costs, the echo latency at the menu prompt, the peak
-RSS, and many idle nodes at once. Prints one table.
+RSS, and many idle nodes at once. Prints one table (section "screen"),
+then hands the other sections to host_bench.py: what a host pays for a
+call and a node, a peer door beside ours. --only picks sections.
 
 Figures come from this program only; no test times anything.
 """
