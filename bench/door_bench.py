@@ -322,6 +322,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="small figures, for a smoke run")
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help="sections to run, from: " + ", ".join(SECTIONS))
+    sys.dont_write_bytecode = True  # no __pycache__ beside the sources
     import host_bench
     host_bench.add_arguments(parser)
     args = parser.parse_args()
