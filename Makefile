@@ -67,8 +67,14 @@ bench-build: build-release/Makefile deps-test
 	cmake -S . -B build-release -DTAVMER_TESTS=ON
 	cmake --build build-release -j $(JOBS) --target tavmer tavmer_bench
 
+# The peer door beside ours: the OpenDoors source tarball and the small
+# doors written against it, built into build-release/peer when gcc and
+# cmake are there; without them the peer's column is left out, with a note.
+# BENCH_ARGS picks sections and scale, e.g. BENCH_ARGS="--quick" or
+# BENCH_ARGS="--only=call,memory --idle-counts=100".
+PEERS ?= /work/shared/peers
 bench: bench-build
-	python3 bench/door_bench.py --binary build-release/tavmer $(BENCH_ARGS)
+	python3 bench/door_bench.py --binary build-release/tavmer --peers=$(PEERS) $(BENCH_ARGS)
 	./build-release/tavmer_bench --benchmark_min_time=0.2
 
 build-fuzz/Makefile: CMakeLists.txt | deps-test

@@ -6,7 +6,9 @@ in one run, what a sysop and a caller pay for: a large ANSI screen sent
 headless and with the sysop's view up in a pty (against `cat` of the same
 file to the same kind of socketpair), the door's CPU per byte, what a door
 waiting at a prompt costs, the echo latency at the menu prompt, the peak
-RSS, and many idle nodes at once. Prints one table.
+RSS, and many idle nodes at once. Prints one table (section "screen"),
+then hands the other sections to host_bench.py: what a host pays for a
+call and a node, a peer door beside ours. --only picks sections.
 
 Figures come from this program only; no test times anything.
 """
@@ -34,6 +36,9 @@ FAREWELL = b"Returning to Bench BBS."
 CNF_LIST = "drop\r\nBench BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n"
 CNF_MENU = "drop\r\nBench BBS\r\n0\r\n4\r\n3E8\r\n1\r\nLIST\r\n0\r\n0\r\n"
 SOCKET_BUFFER = 1 << 16  # the most one read takes; the buffers stay as the kernel sizes them
+# "screen" is this program's own table; the others are what a host pays
+# (host_bench.py), with the peer beside the door.
+SECTIONS = ("screen", "call", "start", "memory", "busy", "paced", "utf8", "idle")
 
 
 def door_sys():
@@ -315,16 +320,36 @@ def main():
     parser.add_argument("--echo-rounds", type=int, default=250)
     parser.add_argument("--runs", type=int, default=5, help="screen runs; medians are shown")
     parser.add_argument("--quick", action="store_true", help="small figures, for a smoke run")
+    parser.add_argument("--only", default=",".join(SECTIONS),
+                        help="sections to run, from: " + ", ".join(SECTIONS))
+    sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+    import host_bench
+    host_bench.add_arguments(parser)
     args = parser.parse_args()
     if args.quick:
         args.mib, args.nodes, args.idle_seconds, args.nodes_seconds, args.echo_rounds = (
             0.25, 5, 1.0, 1.0, 20)
         args.runs = 1
+        host_bench.apply_quick(args)
+    sections = [s for s in args.only.split(",") if s]
+    unknown = set(sections) - set(SECTIONS)
+    if unknown:
+        sys.exit("unknown section %s; from: %s" % (", ".join(sorted(unknown)),
+                                                   ", ".join(SECTIONS)))
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         sys.exit("no binary at %s (make release)" % binary)
-    resource.setrlimit(resource.RLIMIT_NOFILE, (4096, 4096))
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(4096, hard)), hard))
+    if "screen" in sections:
+        screen_table(args, binary)
+    host = [s for s in sections if s != "screen"]
+    if host:
+        host_bench.run(args, binary, host)
 
+
+def screen_table(args, binary):
+    """Today's table: one door's screen, idle, echo and idle nodes."""
     root = tempfile.mkdtemp(prefix="tavmer-bench-")
     try:
         screen = ansi_screen(int(args.mib * (1 << 20)))
