@@ -1,6 +1,6 @@
 // The Linux machine. Its idle() sleeps in poll() until a caller's byte, a
-// sysop's key, a signal or the next timer tick, so a waiting door costs
-// nothing.
+// sysop's key, a signal, or the next thing due (a timer tick, a pause's
+// end, a second a prompt's watches said), so a waiting door costs nothing.
 #include "pc/host/host_machine.h"
 
 #include <fcntl.h>
@@ -232,9 +232,10 @@ void HostMachine::idle() {
     check_hangup();
 }
 
-// Until the next tick, or when the waits said a second of the calendar
-// is the soonest thing due, until just past it (IDLE_LONGEST_MS later at
-// most); a millisecond said that comes sooner cuts either short.
+// Until the next tick, the end of a pause, or when the waits said a second
+// of the calendar is the soonest thing due, until just past it
+// (IDLE_LONGEST_MS later at most); a millisecond said that comes sooner
+// cuts any of them short.
 uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const {
     uint64_t wait = idle_wait_tick_or_second_ns(now, deadline);
     if (deadline.ms < 0) return wait;
@@ -244,14 +245,25 @@ uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) c
 
 uint64_t HostMachine::idle_wait_tick_or_second_ns(uint64_t now,
                                                   const IdleDeadline& deadline) const {
-    uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
+    uint64_t tick = ticks_at(now);
+    uint64_t to_tick = tick_begins(tick + 1) - now;
     if (deadline.next_tick) return to_tick;
+    if (deadline.pause) return idle_wait_pause_ns(now, tick, deadline.pause_end);
     timespec real = {};
     clock_gettime(CLOCK_REALTIME, &real);
     int64_t to_second = (int64_t(deadline.second) - int64_t(real.tv_sec)) * int64_t(NS_PER_SECOND) -
                         int64_t(real.tv_nsec) + int64_t(IDLE_SECOND_SLACK_NS);
     if (to_second <= 0) return to_tick;
     return std::min(uint64_t(to_second), uint64_t(IDLE_LONGEST_MS) * 1000000);
+}
+
+// The pause's end is a 32-bit tick count, as tick_count() reads; one that
+// has come already is no wait at all.
+uint64_t HostMachine::idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t end) {
+    int32_t ticks_left = int32_t(end - uint32_t(tick));
+    if (ticks_left <= 0) return 0;
+    uint64_t wait = tick_begins(tick + uint64_t(ticks_left)) - now;
+    return std::min(wait, uint64_t(IDLE_LONGEST_MS) * 1000000);
 }
 
 void HostMachine::poll() {

@@ -57,6 +57,7 @@ class HostMachine : public pc::Machine {
     void refresh_views(uint64_t now);
     uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
     uint64_t idle_wait_tick_or_second_ns(uint64_t now, const IdleDeadline& deadline) const;
+    static uint64_t idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t end);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
