@@ -215,8 +215,7 @@ void HostMachine::idle() {
     }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
-    uint64_t wait = idle_wait_ns(now, idle_deadline_take());
-    timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
+    int timeout_ms = idle_timeout_ms(idle_wait_ns(now, idle_deadline_take()));
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
     // descriptor is not watched, or a waiting door would spin on it.
@@ -225,7 +224,7 @@ void HostMachine::idle() {
                      {room ? view_input_fd() : -1, POLLIN, 0},
                      {attach_listen_fd(), POLLIN, 0},
                      {room ? attach_client_fd() : -1, POLLIN, 0}};
-    int ready = ppoll(fds, 4, &timeout, nullptr);
+    int ready = ::poll(fds, 4, timeout_ms);
     if (ready > 0 && fds[1].revents != 0) view_read_keys();
     if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
     host_wake_drain();
@@ -264,6 +263,13 @@ uint64_t HostMachine::idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t e
     if (ticks_left <= 0) return 0;
     uint64_t wait = tick_begins(tick + uint64_t(ticks_left)) - now;
     return std::min(wait, uint64_t(IDLE_LONGEST_MS) * 1000000);
+}
+
+// poll() counts whole milliseconds: a wait is rounded up, so that it never
+// ends before what it waits for. (An outside clock that runs the door
+// faster for a test scales a poll's milliseconds, whatever their number.)
+int HostMachine::idle_timeout_ms(uint64_t wait_ns) {
+    return int((wait_ns + 999999) / 1000000);
 }
 
 void HostMachine::poll() {
