@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/fast_clock.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -204,7 +206,7 @@ std::string SystemLog::all(milliseconds settle) {
 
 Door::Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
            const SystemLog* system_log, int run_as) {
-    std::vector<std::string> words = {TAVMER_BINARY};
+    std::vector<std::string> words = {door_binary()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words)

@@ -22,6 +22,7 @@
 
 #include "e2e/e2e_caller.h"
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -282,8 +283,10 @@ TEST(HostIdle, WaitingAtAPromptCostsNoCpu) {
     EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got));
 }
 
-// A caller who stops reading must not hold the node for ever.
+// A caller who stops reading must not hold the node for ever: a minute of
+// the door's clock, which runs fast here.
 TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
+    e2e::FastClock clock;
     e2e::Node node;
     auto caller = call_on_socketpair(node);
     ASSERT_TRUE(caller);
@@ -292,7 +295,7 @@ TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
     auto started = std::chrono::steady_clock::now();
     caller->send(" ");  // screen one follows, far more than the socket holds
     EXPECT_EQ(caller->door->wait_exit(90s), LOST_CARRIER_STATUS);
-    auto waited = std::chrono::steady_clock::now() - started;
+    auto waited = clock.door(std::chrono::steady_clock::now() - started);
     EXPECT_GE(waited, 59s);
     EXPECT_LT(waited, 75s);
 }
