@@ -9,7 +9,9 @@
 # page's check).
 BUILD_PACKAGES := g++ cmake make libncurses-dev
 # The probe's real clients (docs/terminals.md): telnet, plink, C-Kermit, GNU screen.
-TEST_PACKAGES := libgtest-dev tmux groff-base inetutils-telnet putty-tools ckermit screen
+# libfaketime runs the door's clock fast in the end-to-end tests that would
+# otherwise wait out its minutes and its farewell (tests/e2e/fast_clock.h).
+TEST_PACKAGES := libgtest-dev tmux groff-base inetutils-telnet putty-tools ckermit screen libfaketime
 PICTURE_PACKAGES := tmux python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The fuzz programs are built with clang and libFuzzer.
