@@ -206,6 +206,7 @@ std::string SystemLog::all(milliseconds settle) {
 
 Door::Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
            const SystemLog* system_log, int run_as) {
+    fast_clock_ = door_binary() != TAVMER_BINARY;
     std::vector<std::string> words = {door_binary()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -261,6 +262,7 @@ Door::~Door() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        gone();
     }
     if (stderr_fd_ >= 0) close(stderr_fd_);
 }
@@ -271,7 +273,7 @@ int Door::wait_exit(milliseconds limit) {
         int status = 0;
         pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
-            pid_ = -1;
+            gone();
             read_some(stderr_fd_, stderr_, 0);
             if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -279,11 +281,17 @@ int Door::wait_exit(milliseconds limit) {
         if (clock::now() >= deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+            gone();
             return -1;
         }
         read_some(stderr_fd_, stderr_, 10);
     }
+}
+
+// Reaped: what a fast clock left of it goes too.
+void Door::gone() {
+    if (fast_clock_) fast_clock_forget(pid_);
+    pid_ = -1;
 }
 
 bool Door::stderr_until(const std::string& text, milliseconds limit) {

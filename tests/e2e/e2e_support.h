@@ -102,7 +102,10 @@ class Door {
     double cpu_seconds() const;
 
   private:
+    void gone();
+
     pid_t pid_ = -1;
+    bool fast_clock_ = false;
     int end_signal_ = 0;
     int stderr_fd_ = -1;
     std::string stderr_;

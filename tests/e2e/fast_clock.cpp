@@ -17,12 +17,16 @@ namespace {
 
 int clocks_alive = 0;
 
-// The thread-safe flavour: the door has threads of its own.
+// The plain flavour: the thread-safe one blocks the signals around every
+// clock read, two system calls that would slow a screen (which reads the
+// clock as it goes) far more than the clock speeds it up. With a start
+// offset and a rate, a faked clock needs nothing but what the library set
+// up as it was loaded, so the door's threads can share the plain one.
 std::string faketime_library() {
     if (const char* named = getenv("TAVMER_FAKETIME_LIBRARY")) return named;
-    const char* patterns[] = {"/usr/lib/*/faketime/libfaketimeMT.so.1",
-                              "/usr/lib*/faketime/libfaketimeMT.so.1",
-                              "/usr/local/lib/faketime/libfaketimeMT.so.1"};
+    const char* patterns[] = {"/usr/lib/*/faketime/libfaketime.so.1",
+                              "/usr/lib*/faketime/libfaketime.so.1",
+                              "/usr/local/lib/faketime/libfaketime.so.1"};
     for (const char* pattern : patterns) {
         glob_t found = {};
         bool any = glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0;
@@ -104,6 +108,13 @@ std::chrono::milliseconds FastClock::real(std::chrono::milliseconds door_time) c
 
 std::chrono::milliseconds FastClock::door(std::chrono::nanoseconds real_time) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(real_time * rate());
+}
+
+void fast_clock_forget(pid_t door) {
+    std::string pid = std::to_string(door);
+    std::error_code ignored;
+    std::filesystem::remove("/dev/shm/faketime_shm_" + pid, ignored);
+    std::filesystem::remove("/dev/shm/sem.faketime_sem_" + pid, ignored);
 }
 
 const std::string& door_binary() {

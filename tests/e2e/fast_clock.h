@@ -7,7 +7,12 @@
 // A test that uses it still checks what the door does by its own clock:
 // a minute of the door's is a minute, however few seconds the test waits.
 // Without libfaketime the rate is 1 and the test takes real time.
+// libfaketime keeps two descriptors of its own open in the door (its
+// shared memory, at the lowest free numbers), so a test of which
+// descriptors the door was given keeps the real clock.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>
@@ -37,5 +42,9 @@ class FastClock {
 // FastClock a script that runs the same binary on the fast clock (by exec,
 // so the process is the door's from the start to the end).
 const std::string& door_binary();
+
+// The shared memory libfaketime made in a door that is gone: a door that
+// died of a signal left it behind.
+void fast_clock_forget(pid_t door);
 
 }  // namespace e2e
