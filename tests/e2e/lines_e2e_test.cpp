@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CallerLine,
                          });
 
 TEST(CallerLine, RunsToTheNormalEndOnASocketpair) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     auto caller = call_on_socketpair(node);
     ASSERT_TRUE(caller);
@@ -156,6 +157,7 @@ TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
 // A host may give up on the node before a telnet caller has come; the
 // signal may well arrive between the announcement and the wait itself.
 TEST(TelnetLine, ATerminationBeforeTheCallerComesEndsTheDoor) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         e2e::Node node;

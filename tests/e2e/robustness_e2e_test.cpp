@@ -87,6 +87,7 @@ TEST(SysopTerminal, AnUnknownTerminalTypeIsToldNotABlankScreen) {
 // log) learns from standard error which line would not open, since the
 // door's own message goes to a console nobody can see.
 TEST(Headless, ALineThatWillNotOpenIsToldOnStandardError) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     for (const char* line : {"--line=fd:57", "--line=/nonexistent/ttyS9"}) {
         SCOPED_TRACE(line);
         e2e::Node node;
