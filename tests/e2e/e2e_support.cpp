@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -271,8 +272,11 @@ int Door::wait_exit(milliseconds limit) {
     auto deadline = clock::now() + limit;
     for (;;) {
         int status = 0;
-        pid_t done = waitpid(pid_, &status, WNOHANG);
+        rusage usage = {};
+        pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
+            sleeps_at_end_ = usage.ru_nvcsw;
+            reaped_ = pid_;
             gone();
             read_some(stderr_fd_, stderr_, 0);
             if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
@@ -301,6 +305,20 @@ bool Door::stderr_until(const std::string& text, milliseconds limit) {
         if (!read_some(stderr_fd_, stderr_, remaining_ms(deadline))) return false;
     }
     return true;
+}
+
+long Door::sleeps() const {
+    if (pid_ < 0) return reaped_ >= 0 ? sleeps_at_end_ : 0;
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
 }
 
 double Door::cpu_seconds() const {

@@ -302,6 +302,33 @@ TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
     EXPECT_LT(waited, 75s);
 }
 
+// The farewell's three pauses (126 ticks) are slept in one wait each, not
+// woken at every tick, and each lasts its time: from the closing line to
+// the end, seven seconds of the door's clock (which runs fast here).
+TEST(HostIdle, TheFarewellsPausesAreOneWaitEach) {
+    e2e::FastClock clock;
+    e2e::Node node;
+    node.write("LIST", "9\r\n");  // no screen: the closing follows the welcome
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    caller->send(" ");
+    ASSERT_TRUE(caller->take_until("Thank YOU!", got)) << got;
+    auto closing = std::chrono::steady_clock::now();
+    long sleeps_before = caller->door->sleeps();
+    EXPECT_EQ(caller->door->wait_exit(DOOR_WAIT), 0);
+    auto farewell = clock.door(std::chrono::steady_clock::now() - closing);
+    long sleeps = caller->door->sleeps() - sleeps_before;
+    std::printf("farewell: %lld ms of the door's, %ld sleeps\n",
+                static_cast<long long>(farewell.count()), sleeps);
+    EXPECT_GE(farewell, 6800ms);
+    EXPECT_LT(farewell, 9s);
+    // A wait for each pause and a few for the line and the end; a tick
+    // each would be 126.
+    EXPECT_LT(sleeps, 20);
+}
+
 // The sysop's terminal: a pty the door has as standard input and output,
 // whose screen output is taken all the time so that the door never waits
 // on it.
