@@ -71,6 +71,7 @@ bench-build: build-release/Makefile deps-test
 
 bench: bench-build
 	python3 bench/door_bench.py --binary build-release/tavmer $(BENCH_ARGS)
+	python3 bench/call_wakeups.py --binary build-release/tavmer
 	./build-release/tavmer_bench --benchmark_min_time=0.2
 
 build-fuzz/Makefile: CMakeLists.txt | deps-test
