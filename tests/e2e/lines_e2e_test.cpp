@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -488,6 +489,10 @@ TEST(CallerLine, OneThatCannotBeOpenedIsToldAndEndsTheDoorWithOne) {
     };
     for (const auto& [line, told] : cases) {
         SCOPED_TRACE(line);
+        // The farewell's pause on the fast clock, but where the door must
+        // find descriptor 3 closed: libfaketime would hold it.
+        std::optional<e2e::FastClock> fast_clock;
+        if (line != "fd:3") fast_clock.emplace();
         e2e::Node node;
         e2e::Door door(node, {"--line=" + line}, {});
         EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);
