@@ -9,7 +9,9 @@
 # page's check).
 BUILD_PACKAGES := g++ cmake make libncurses-dev
 # The probe's real clients (docs/terminals.md): telnet, plink, C-Kermit, GNU screen.
-TEST_PACKAGES := libgtest-dev tmux groff-base inetutils-telnet putty-tools ckermit screen
+# libfaketime runs the door's clock fast in the end-to-end tests that would
+# otherwise wait out its minutes and its farewell (tests/e2e/fast_clock.h).
+TEST_PACKAGES := libgtest-dev tmux groff-base inetutils-telnet putty-tools ckermit screen libfaketime
 PICTURE_PACKAGES := tmux python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The fuzz programs are built with clang and libFuzzer.
@@ -72,9 +74,10 @@ bench-build: build-release/Makefile deps-test
 # cmake are there; without them the peer's column is left out, with a note.
 # BENCH_ARGS picks sections and scale, e.g. BENCH_ARGS="--quick" or
 # BENCH_ARGS="--only=call,memory --idle-counts=100".
-PEERS ?= /work/shared/peers
+PEERS ?= $(abspath ../shared/peers)
 bench: bench-build
 	python3 bench/door_bench.py --binary build-release/tavmer --peers=$(PEERS) $(BENCH_ARGS)
+	python3 bench/call_wakeups.py --binary build-release/tavmer
 	./build-release/tavmer_bench --benchmark_min_time=0.2
 
 build-fuzz/Makefile: CMakeLists.txt | deps-test

@@ -2,11 +2,12 @@
 // before a prompt's wait say when they next have something to do, the
 // prompt arms what they said, and the machine's idle() sleeps until the
 // soonest of it, or until input comes, instead of waking at every tick.
-// Chat quiet on both sides says its clock the same way. Every other wait
-// (a pause, the wait for clear-to-send, a key read) wakes
-// at the next tick as it always did; no idle() sleeps longer than
-// IDLE_LONGEST_MS, and each one takes what was said, so nothing said for
-// one wait is left over for another.
+// Chat quiet on both sides says its clock the same way. A timed pause says
+// the tick it ends at, and its wait sleeps until then in one piece. Every
+// other wait (the wait for clear-to-send, a key read) wakes at the next
+// tick as it always did; no idle() sleeps longer than IDLE_LONGEST_MS, and
+// each one takes what was said, so nothing said for one wait is left over
+// for another.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,11 @@ namespace pc {
 
 constexpr int64_t IDLE_LONGEST_MS = 10000;
 
-// Something counts ticks (a pause): the next tick is due.
+// Something counts ticks one by one: the next tick is due.
 void idle_wake_next_tick();
+// A timed pause ends once tick_count() reads `tick`: nothing is due before
+// it but input.
+void idle_wake_at_tick(uint32_t tick);
 // Something falls due once calendar_time() reads `second`.
 void idle_wake_at_second(int32_t second);
 // Something falls due once monotonic_ms() reads `ms`, sooner than a tick
@@ -24,9 +28,11 @@ void idle_wake_at_second(int32_t second);
 void idle_wake_at_ms(int64_t ms);
 
 struct IdleDeadline {
-    bool next_tick = true;  // nothing said, or a tick asked for
-    int32_t second = 0;     // else the soonest second said
-    int64_t ms = -1;        // the soonest millisecond said, -1 for none
+    bool next_tick = true;   // nothing said, or a tick asked for
+    bool pause = false;      // else a pause said the tick it ends at
+    uint32_t pause_end = 0;  // that tick
+    int32_t second = 0;      // else the soonest second said
+    int64_t ms = -1;         // the soonest millisecond said, -1 for none
 };
 
 // The wait about to begin is a prompt's: what its watches said holds.

@@ -45,22 +45,19 @@ void Machine::write_stderr(std::string_view bytes) {
     }
 }
 
-// Only the low 16 bits are compared, as the door always has, so the count
-// wrapping past a 16-bit boundary is just another change.
+// The pause lasts n ticks of the machine's clock, however few wakes that
+// takes: a machine may sleep through it in one wait, and one woken early
+// (a caller's byte, a sysop's key) sleeps on to the same end. Counted in
+// 32 bits, so the tick count passing a 16-bit boundary changes nothing.
 void wait_ticks(unsigned n) {
     Machine& m = machine();
     bool outer = !pause_under_way;
     pause_under_way = true;
-    uint16_t last = uint16_t(m.tick_count());
-    unsigned seen = 0;
-    while (seen < n) {
-        idle_wake_next_tick();
+    uint32_t start = m.tick_count();
+    uint32_t end = start + n;
+    while (m.tick_count() - start < n) {
+        idle_wake_at_tick(end);
         m.idle();
-        uint16_t now = uint16_t(m.tick_count());
-        if (now != last) {
-            last = now;
-            ++seen;
-        }
     }
     if (outer) pause_under_way = false;
 }

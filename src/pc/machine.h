@@ -149,7 +149,7 @@ void install_machine(Machine* machine);
 // own for a while and puts the other back.
 Machine* installed_machine();
 
-// Waits for n changes of the tick count, sleeping in the machine's idle.
+// Waits until n ticks have passed, sleeping in the machine's idle.
 void wait_ticks(unsigned n);
 // A timed pause is under way: a line that drops meanwhile is noticed at the
 // door's next transfer, so an ending already saying goodbye runs its course.

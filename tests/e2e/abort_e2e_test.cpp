@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "e2e/e2e_caller.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -279,9 +280,11 @@ class SilentCaller : public testing::TestWithParam<caller_line> {};
 // 2400 bps: 240 bytes a second, for longer than the minute a caller who
 // takes nothing is given. He is never taken for gone while he reads; his
 // Ctrl-K then stops the screen, and what the door had in flight is little
-// where it can see the line's queue.
+// where it can see the line's queue. The door's clock runs fast, and he
+// reads at 240 bytes a second of it for 75 of its seconds.
 TEST_P(SlowCaller, ReadingAt240BytesASecondIsNeverHungUp) {
     caller_line kind = GetParam();
+    e2e::FastClock clock;
     e2e::Node node;
     node.write("screen1", mebibyte_screen());
     Reader* reader = nullptr;
@@ -289,8 +292,8 @@ TEST_P(SlowCaller, ReadingAt240BytesASecondIsNeverHungUp) {
     auto caller = at_screen_one(node, kind, reader, holder);
     ASSERT_TRUE(caller);
     auto started = clock_type::now();
-    while (clock_type::now() - started < 75s) {
-        auto slot = clock_type::now() + 100ms;
+    while (clock.door(clock_type::now() - started) < 75s) {
+        auto slot = clock_type::now() + clock.real(100ms);
         reader->read_up_to(24, 0);
         std::this_thread::sleep_until(slot);
     }
@@ -298,7 +301,8 @@ TEST_P(SlowCaller, ReadingAt240BytesASecondIsNeverHungUp) {
     ASSERT_TRUE(running(caller->door->pid())) << caller->door->stderr_text();
     ASSERT_EQ(reader->find(e2e::SCREEN_ONE_END), std::string::npos);
     size_t read_so_far = reader->got().size();
-    std::printf("%s: %zu bytes read in 75 s\n", e2e::caller_line_name(kind), read_so_far);
+    std::printf("%s: %zu bytes read in 75 s of the door's\n", e2e::caller_line_name(kind),
+                read_so_far);
     EXPECT_GT(read_so_far, 75u * 200);
     // His Ctrl-K ends the screen: what was in flight comes, then the prompt.
     caller->send("\x0b");
@@ -312,9 +316,11 @@ TEST_P(SlowCaller, ReadingAt240BytesASecondIsNeverHungUp) {
     expect_prompt_waits(*caller, *reader, read_so_far + after);
 }
 
-// A caller who reads nothing at all is lost after the minute, as before.
+// A caller who reads nothing at all is lost after the minute, as before:
+// a minute of the door's clock, which runs fast here.
 TEST_P(SilentCaller, ReadingNothingIsLostAfterAMinute) {
     caller_line kind = GetParam();
+    e2e::FastClock clock;
     e2e::Node node;
     node.write("screen1", mebibyte_screen());
     Reader* reader = nullptr;
@@ -323,7 +329,7 @@ TEST_P(SilentCaller, ReadingNothingIsLostAfterAMinute) {
     ASSERT_TRUE(caller);
     auto started = clock_type::now();
     EXPECT_EQ(caller->door->wait_exit(90s), LOST_CARRIER_STATUS) << caller->door->stderr_text();
-    auto waited = clock_type::now() - started;
+    auto waited = clock.door(clock_type::now() - started);
     EXPECT_GE(waited, 59s);
     EXPECT_LT(waited, 75s);
 }

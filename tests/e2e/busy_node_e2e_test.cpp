@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/e2e_caller.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -125,9 +126,11 @@ void busy_node_call(const BusyCase& c) {
 }  // namespace
 
 TEST(BusyNode, OnItsOwnListenerLaterCallersAreToldWhileTheFirstCallGoesOn) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     busy_node_call({"listen:127.0.0.1:0", false});
 }
 
 TEST(BusyNode, OnTheHostsListenerLaterCallersAreToldWhileTheFirstCallGoesOn) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     busy_node_call({"fd:3", true});
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ std::string erase(int n) {
 }
 
 TEST(CallEndToEnd, ListModeFromWelcomeToFarewell) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     Call call;
     call.node.write("TAVMER.CNF",
                     "drop\r\nLoopback BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n");
@@ -104,6 +106,7 @@ TEST(CallEndToEnd, ListModeFromWelcomeToFarewell) {
 }
 
 TEST(CallEndToEnd, MenuModeChoosesAScreenThenLeaves) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     Call call;
     call.node.write("TAVMER.CNF",
                     "drop\r\nLoopback BBS\r\n0\r\n4\r\n3E8\r\n2\r\nLIST\r\n0\r\n0\r\n");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ class DiagnosticsTest : public ::testing::Test {
         if (!e2e::SystemLog::usable())
             GTEST_SKIP() << "no private mount namespace here for a system log of the test's own";
     }
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
 };
 
 // inetd's nowait start: the accepted socket is standard input, output and
@@ -191,6 +193,7 @@ TEST_F(DiagnosticsTest, ASysopsStandardErrorKeepsThemAll) {
 // before the drop file is read the node is not known and the line says
 // "node -".
 TEST(StartTrace, AFailedStartLeavesItsReasonInTheCallLog) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     struct Case {
         const char* name;
         std::vector<std::string> args;

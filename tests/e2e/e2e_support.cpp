@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "e2e/fast_clock.h"
 
 namespace e2e {
 
@@ -204,7 +207,8 @@ std::string SystemLog::all(milliseconds settle) {
 
 Door::Door(const Node& node, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
            const SystemLog* system_log, int run_as) {
-    std::vector<std::string> words = {TAVMER_BINARY};
+    fast_clock_ = door_binary() != TAVMER_BINARY;
+    std::vector<std::string> words = {door_binary()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -259,6 +263,7 @@ Door::~Door() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        gone();
     }
     if (stderr_fd_ >= 0) close(stderr_fd_);
 }
@@ -267,9 +272,12 @@ int Door::wait_exit(milliseconds limit) {
     auto deadline = clock::now() + limit;
     for (;;) {
         int status = 0;
-        pid_t done = waitpid(pid_, &status, WNOHANG);
+        rusage usage = {};
+        pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
-            pid_ = -1;
+            sleeps_at_end_ = usage.ru_nvcsw;
+            reaped_ = pid_;
+            gone();
             read_some(stderr_fd_, stderr_, 0);
             if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -277,11 +285,17 @@ int Door::wait_exit(milliseconds limit) {
         if (clock::now() >= deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+            gone();
             return -1;
         }
         read_some(stderr_fd_, stderr_, 10);
     }
+}
+
+// Reaped: what a fast clock left of it goes too.
+void Door::gone() {
+    if (fast_clock_) fast_clock_forget(pid_);
+    pid_ = -1;
 }
 
 bool Door::stderr_until(const std::string& text, milliseconds limit) {
@@ -291,6 +305,20 @@ bool Door::stderr_until(const std::string& text, milliseconds limit) {
         if (!read_some(stderr_fd_, stderr_, remaining_ms(deadline))) return false;
     }
     return true;
+}
+
+long Door::sleeps() const {
+    if (pid_ < 0) return reaped_ >= 0 ? sleeps_at_end_ : 0;
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
 }
 
 double Door::cpu_seconds() const {

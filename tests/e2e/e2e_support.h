@@ -100,9 +100,17 @@ class Door {
     const std::string& stderr_text() const { return stderr_; }
     // User and system CPU time used so far.
     double cpu_seconds() const;
+    // The times its threads have slept so far (voluntary context switches),
+    // summed; once wait_exit has seen it end, the whole run's.
+    long sleeps() const;
 
   private:
+    void gone();
+
     pid_t pid_ = -1;
+    pid_t reaped_ = -1;
+    long sleeps_at_end_ = 0;
+    bool fast_clock_ = false;
     int end_signal_ = 0;
     int stderr_fd_ = -1;
     std::string stderr_;

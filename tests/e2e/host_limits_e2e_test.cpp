@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -48,7 +49,14 @@ struct Call {
         door.reset();
         if (caller >= 0) close(caller);
     }
-    bool sees(const std::string& text) { return e2e::read_until(caller, got, text, DOOR_WAIT); }
+    size_t seen = 0;  // the end of the last text seen: each looks past it
+    // A prompt is looked for where it can come next, not found again where
+    // an earlier one was: a key sent before the prompt is the screen's.
+    bool sees(const std::string& text) {
+        if (!e2e::read_until(caller, got, text, DOOR_WAIT, seen)) return false;
+        seen = got.find(text, seen) + text.size();
+        return true;
+    }
     // Any key at the welcome's prompt, the screen, X at the next.
     int to_the_end() {
         if (!sees(e2e::ANY_KEY_PROMPT)) return -2;
@@ -79,6 +87,7 @@ struct FileSizeLimit {
 // to die of SIGXFSZ at its first line, before the welcome. Now the log's
 // writes fail with EFBIG, which is one warning, and the call goes on.
 TEST(HostLimits, AFileSizeLimitBelowTheSharedLogIsOneWarning) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     node.write("calls.log", std::string(SHARED_LOG_SIZE, '.'));
     std::unique_ptr<Call> call;
@@ -102,6 +111,7 @@ TEST(HostLimits, AFileSizeLimitBelowTheSharedLogIsOneWarning) {
 // A log on a full disk (a small tmpfs of the test's, filled): its lines
 // were lost without a word; now the first loss is told, once.
 TEST(HostLimits, ALogOnAFullDiskIsOneWarning) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
     e2e::Node node;
     std::string disk = node.dir() + "/disk";

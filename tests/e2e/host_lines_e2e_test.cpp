@@ -20,6 +20,7 @@
 #include <string>
 
 #include "e2e/e2e_caller.h"
+#include "e2e/fast_clock.h"
 #include "e2e/tmux_pane.h"
 
 namespace {
@@ -50,6 +51,7 @@ struct RefusedCase {
 };
 
 TEST(RefusedPort, IsToldOnStandardErrorInOneLine) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     const RefusedCase cases[] = {
         {"COM5:", 4, "", "COM5: COM5 is not a port the door serves (COM1 to COM4)"},
         {"COM5:", 4, "--line=fd:3", "fd:3: COM5 is not a port the door serves (COM1 to COM4)"},

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 #include "e2e/other_user.h"
 
 namespace {
@@ -88,6 +89,7 @@ class HostileDir : public ::testing::Test {
         if (caller >= 0) close(caller);
     }
 
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::OtherUser user;
     e2e::Node node;
     std::unique_ptr<e2e::Door> door;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ std::string door32_sys(int handle, const std::string& name, int node) {
 }  // namespace
 
 TEST(Door32Host, AWholeCallOverTheTelnetSocketItNames) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
     node.write("drop/door32.sys", door32_sys(5, "Telnet Caller", 4));
@@ -121,6 +123,7 @@ TEST(Door32Host, ALocalCallThatNamesTheCallersSocketIsRefused) {
 // command line: the handle is then not used, and the call runs. Without
 // --line the same file is refused, as no line is named at all.
 TEST(Door32Host, HandleMinusOneWithTheLineNamedRunsTheCall) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
     node.write("drop/DOOR32.SYS", door32_sys(-1, "Enigma Caller", 2));
@@ -143,6 +146,7 @@ TEST(Door32Host, HandleMinusOneWithTheLineNamedRunsTheCall) {
 }
 
 TEST(DropOption, OneConfigurationServesTwoNodesAtOnce) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node bbs;
     // Line 1 names no node: each door is told its own on the command line.
     bbs.write("TAVMER.CNF", "nowhere\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n1\r\n");
@@ -183,6 +187,7 @@ TEST(DropOption, OneConfigurationServesTwoNodesAtOnce) {
 }
 
 TEST(Utf8Host, TheWelcomeArrivesAsUtf8AndTypingIsRead) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     node.write("welcome", "\xC9\xCD\xBB box \xFE\r\n" + std::string(e2e::WELCOME_END));
     SocketCaller caller(node, {"--charset=utf8", "--line=fd:3", "--telnet"}, 3);

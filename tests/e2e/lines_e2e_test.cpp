@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "e2e/e2e_caller.h"
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -83,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CallerLine,
                          });
 
 TEST(CallerLine, RunsToTheNormalEndOnASocketpair) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     auto caller = call_on_socketpair(node);
     ASSERT_TRUE(caller);
@@ -155,6 +158,7 @@ TEST(TelnetLine, GreetsWithItsOptionsAndTakesNoNegotiationForAKey) {
 // A host may give up on the node before a telnet caller has come; the
 // signal may well arrive between the announcement and the wait itself.
 TEST(TelnetLine, ATerminationBeforeTheCallerComesEndsTheDoor) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         e2e::Node node;
@@ -282,8 +286,10 @@ TEST(HostIdle, WaitingAtAPromptCostsNoCpu) {
     EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got));
 }
 
-// A caller who stops reading must not hold the node for ever.
+// A caller who stops reading must not hold the node for ever: a minute of
+// the door's clock, which runs fast here.
 TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
+    e2e::FastClock clock;
     e2e::Node node;
     auto caller = call_on_socketpair(node);
     ASSERT_TRUE(caller);
@@ -292,9 +298,36 @@ TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
     auto started = std::chrono::steady_clock::now();
     caller->send(" ");  // screen one follows, far more than the socket holds
     EXPECT_EQ(caller->door->wait_exit(90s), LOST_CARRIER_STATUS);
-    auto waited = std::chrono::steady_clock::now() - started;
+    auto waited = clock.door(std::chrono::steady_clock::now() - started);
     EXPECT_GE(waited, 59s);
     EXPECT_LT(waited, 75s);
+}
+
+// The farewell's three pauses (126 ticks) are slept in one wait each, not
+// woken at every tick, and each lasts its time: from the closing line to
+// the end, seven seconds of the door's clock (which runs fast here).
+TEST(HostIdle, TheFarewellsPausesAreOneWaitEach) {
+    e2e::FastClock clock;
+    e2e::Node node;
+    node.write("LIST", "9\r\n");  // no screen: the closing follows the welcome
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    caller->send(" ");
+    ASSERT_TRUE(caller->take_until("Thank YOU!", got)) << got;
+    auto closing = std::chrono::steady_clock::now();
+    long sleeps_before = caller->door->sleeps();
+    EXPECT_EQ(caller->door->wait_exit(DOOR_WAIT), 0);
+    auto farewell = clock.door(std::chrono::steady_clock::now() - closing);
+    long sleeps = caller->door->sleeps() - sleeps_before;
+    std::printf("farewell: %lld ms of the door's, %ld sleeps\n",
+                static_cast<long long>(farewell.count()), sleeps);
+    EXPECT_GE(farewell, 6800ms);
+    EXPECT_LT(farewell, 9s);
+    // A wait for each pause and a few for the line and the end; a tick
+    // each would be 126.
+    EXPECT_LT(sleeps, 20);
 }
 
 // The sysop's terminal: a pty the door has as standard input and output,
@@ -456,6 +489,10 @@ TEST(CallerLine, OneThatCannotBeOpenedIsToldAndEndsTheDoorWithOne) {
     };
     for (const auto& [line, told] : cases) {
         SCOPED_TRACE(line);
+        // The farewell's pause on the fast clock, but where the door must
+        // find descriptor 3 closed: libfaketime would hold it.
+        std::optional<e2e::FastClock> fast_clock;
+        if (line != "fd:3") fast_clock.emplace();
         e2e::Node node;
         e2e::Door door(node, {"--line=" + line}, {});
         EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ struct GuestNode {
     std::string tmp = node.dir() + "/tmp";
     GuestNode() { fs::create_directories(tmp); }
     std::map<std::string, std::string> env() const {
-        return {{"TAVMER", TAVMER_BINARY}, {"TMPDIR", tmp}};
+        return {{"TAVMER", e2e::door_binary()}, {"TMPDIR", tmp}};
     }
     // The wrapper's drop directory is gone once the call is over.
     bool tmp_empty() const { return fs::is_empty(tmp); }
@@ -302,6 +303,7 @@ class SuperServerSample : public testing::TestWithParam<SocketSample> {};
 
 // inetd and xinetd: the accepted socket is standard input and output.
 TEST_P(SuperServerSample, ServesATelnetCallerOnStandardInputAndOutput) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     GuestNode guest;
     std::vector<std::string> command = local_words(GetParam().command(EXAMPLES + GetParam().file),
                                                    guest.node.dir() + "/TAVMER.CNF");
@@ -353,6 +355,7 @@ TEST(SystemdSample, UnitsRunAsAFixedUserWithTheirNodesInTheRuntimeDirectory) {
 }
 
 TEST(SystemdSample, AcceptYesServesTheAcceptedSocketAsFdThree) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     ASSERT_EQ(setting_of(EXAMPLES + "systemd/tavmer.socket", "Accept"), "yes");
     GuestNode guest;
     std::vector<std::string> command = unit_command("systemd/tavmer@.service", guest);
@@ -371,6 +374,7 @@ TEST(SystemdSample, AcceptYesServesTheAcceptedSocketAsFdThree) {
 }
 
 TEST(SystemdSample, AcceptNoServesOneCallerFromTheListeningSocket) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     ASSERT_EQ(setting_of(EXAMPLES + "systemd/tavmer-listen.socket", "Accept"), "no");
     GuestNode guest;
     std::vector<std::string> command = unit_command("systemd/tavmer-listen.service", guest);
@@ -392,13 +396,14 @@ TEST(SystemdSample, AcceptNoServesOneCallerFromTheListeningSocket) {
 
 // ENiGMA's io: socket: the host listens on a port and the door connects to it.
 TEST(ConnectWrapper, ConnectsToTheHostsPortAndServesTheCallerThere) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
     e2e::Node node;
     Listener host;
     ASSERT_GE(host.fd, 0);
     Program door({"/bin/bash", EXAMPLES + "tavmer-connect", std::to_string(host.port),
                   "--drop=" + node.dir() + "/drop/DOOR.SYS", node.dir() + "/TAVMER.CNF"},
-                 {}, {{"TAVMER", TAVMER_BINARY}}, false, node.dir());
+                 {}, {{"TAVMER", e2e::door_binary()}}, false, node.dir());
     Fd caller(host.accept_one());
     ASSERT_GE(caller.fd, 0) << door.stderr_text();
     whole_call(caller.fd, door, false);
@@ -406,6 +411,7 @@ TEST(ConnectWrapper, ConnectsToTheHostsPortAndServesTheCallerThere) {
 
 // Magicka and Talisman: the node as the first argument, the socket as the second.
 TEST(MagickaWrapper, ServesTheSocketItIsGivenWithTheNodesDropFile) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     e2e::Node node;
     node.write("node3/door.sys", read_text(node.dir() + "/drop/DOOR.SYS"));
     int ends[2];
@@ -413,7 +419,7 @@ TEST(MagickaWrapper, ServesTheSocketItIsGivenWithTheNodesDropFile) {
     Fd caller(ends[0]);
     Fd door_end(ends[1]);
     Program door({EXAMPLES + "tavmer-magicka", "3", "7"}, {{7, door_end.fd}},
-                 {{"TAVMER", TAVMER_BINARY},
+                 {{"TAVMER", e2e::door_binary()},
                   {"TAVMER_BBS", node.dir()},
                   {"TAVMER_CONFIG", node.dir() + "/TAVMER.CNF"}});
     close(door_end.fd);

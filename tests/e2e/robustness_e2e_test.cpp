@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fast_clock.h"
 #include "e2e/tmux_pane.h"
 
 namespace {
@@ -86,6 +87,7 @@ TEST(SysopTerminal, AnUnknownTerminalTypeIsToldNotABlankScreen) {
 // log) learns from standard error which line would not open, since the
 // door's own message goes to a console nobody can see.
 TEST(Headless, ALineThatWillNotOpenIsToldOnStandardError) {
+    e2e::FastClock fast_clock;  // the farewell's pauses pass ten times as fast
     for (const char* line : {"--line=fd:57", "--line=/nonexistent/ttyS9"}) {
         SCOPED_TRACE(line);
         e2e::Node node;
@@ -146,8 +148,10 @@ namespace {
 // A caller typing through the last second of a one-minute call, with a
 // screen length of 0: the time runs out while a key waits, and the
 // farewell's line ends, which look for keys, must not begin the ending
-// again (that once recursed until the stack overflowed).
+// again (that once recursed until the stack overflowed). The door's clock
+// runs fast; the bursts come as often by it as they would by a real one.
 TEST(Ending, ACallerTypingAsTheTimeRunsOutGetsTheFarewellOnce) {
+    e2e::FastClock clock;
     e2e::Node node;
     node.write("TAVMER.CNF", "drop\r\nLine Test BBS\r\n0\r\n4\r\n3E8\r\n3\r\nLIST\r\n0\r\n0\r\n");
     std::string door_sys = e2e::read_file(node.dir() + "/drop/DOOR.SYS");
@@ -174,11 +178,11 @@ TEST(Ending, ACallerTypingAsTheTimeRunsOutGetsTheFarewellOnce) {
     ASSERT_TRUE(e2e::read_until(pair[0], got, "(1 - 3) ", DOOR_WAIT)) << got;
     // Letters in bursts fill no field: the door keeps polling, and when the
     // minute is up some of them are still waiting.
-    auto until = std::chrono::steady_clock::now() + 75s;
-    while (std::chrono::steady_clock::now() < until &&
+    auto started = std::chrono::steady_clock::now();
+    while (clock.door(std::chrono::steady_clock::now() - started) < 75s &&
            got.find("Returning to Line Test BBS.") == std::string::npos) {
         e2e::write_all(pair[0], std::string(20, 'a'));
-        got += e2e::read_for(pair[0], 20ms);
+        got += e2e::read_for(pair[0], clock.real(20ms));
     }
     EXPECT_EQ(door.wait_exit(DOOR_WAIT), 0) << got;
     EXPECT_EQ(e2e::count_of(got, "Your Time Has Expired!"), 1) << got;

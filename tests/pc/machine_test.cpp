@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/ansi_console.h"
+#include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/screen.h"
@@ -30,8 +31,10 @@ class FakeMachine : public pc::Machine {
     int32_t calendar_time() override { return 0; }
     std::string time_of_day() override { return "00:00:00"; }
     uint32_t tick_count() override { return ticks; }
+    pc::IdleDeadline deadline;  // what the last idle was told
     void idle() override {
         ++idles;
+        deadline = pc::idle_deadline_take();
         ticks += tick_step;
         for (const auto& [at, key] : keys_at_idle)
             if (at == idles) pc::kbd_push(key);
@@ -108,7 +111,7 @@ TEST_F(MachineTest, FullKeyboardDropsNewKeysAndWrapsRound) {
     }
 }
 
-TEST_F(MachineTest, WaitTicksCountsChangesAndAlwaysIdles) {
+TEST_F(MachineTest, WaitTicksLastsItsTicksAndAlwaysIdles) {
     const struct {
         const char* what;
         uint32_t start, step;
@@ -118,7 +121,8 @@ TEST_F(MachineTest, WaitTicksCountsChangesAndAlwaysIdles) {
         {"no wait", 0, 1, 0, 0},
         {"one tick", 5, 1, 1, 1},
         {"eighteen ticks", 5, 1, 18, 18},
-        {"jumps of several ticks count once each", 5, 3, 4, 4},
+        {"a wake that finds several ticks gone counts them all", 5, 3, 4, 2},
+        {"one wait for the whole pause", 5, 36, 36, 1},
         {"across a 16-bit wrap", 0xFFFE, 1, 4, 4},
     };
     for (const auto& c : cases) {
@@ -128,11 +132,17 @@ TEST_F(MachineTest, WaitTicksCountsChangesAndAlwaysIdles) {
         fake.idles = 0;
         pc::wait_ticks(c.n);
         EXPECT_EQ(fake.idles, c.idles);
+        // Each wait was told where the pause ends, not to wake at every tick.
+        if (c.idles > 0) {
+            EXPECT_TRUE(fake.deadline.pause);
+            EXPECT_FALSE(fake.deadline.next_tick);
+            EXPECT_EQ(fake.deadline.pause_end, c.start + c.n);
+        }
     }
 }
 
 TEST_F(MachineTest, WaitTicksIgnoresIdlesWithoutATick) {
-    // Half the idles see no tick: time is measured in changes, not calls.
+    // Half the idles see no tick: time is measured in ticks, not calls.
     struct SlowClock : FakeMachine {
         void idle() override {
             ++idles;

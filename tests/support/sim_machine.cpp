@@ -185,7 +185,9 @@ int64_t SimMachine::sim_tick_or_second_target(const pc::IdleDeadline& deadline) 
     int64_t to_tick = sim_next_tick_ms(now_ms_);
     bool input_given = input_given_;
     input_given_ = false;
-    if (deadline.next_tick || input_given) return to_tick;
+    // A pause keeps its ticks here: one idle for each, as the scenarios
+    // have always counted them (the host sleeps through it in one wait).
+    if (deadline.next_tick || deadline.pause || input_given) return to_tick;
     int64_t second_ms = (int64_t(deadline.second) - int64_t(node_.start_time)) * 1000;
     if (second_ms <= now_ms_) return to_tick;
     return std::min(second_ms, now_ms_ + pc::IDLE_LONGEST_MS);

@@ -1,6 +1,6 @@
 // The Linux machine. Its idle() sleeps in poll() until a caller's byte, a
-// sysop's key, a signal or the next timer tick, so a waiting door costs
-// nothing.
+// sysop's key, a signal, or the next thing due (a timer tick, a pause's
+// end, a second a prompt's watches said), so a waiting door costs nothing.
 #include "pc/host/host_machine.h"
 
 #include <fcntl.h>
@@ -215,8 +215,7 @@ void HostMachine::idle() {
     }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
-    uint64_t wait = idle_wait_ns(now, idle_deadline_take());
-    timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
+    int timeout_ms = idle_timeout_ms(idle_wait_ns(now, idle_deadline_take()));
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
     // descriptor is not watched, or a waiting door would spin on it.
@@ -225,16 +224,17 @@ void HostMachine::idle() {
                      {room ? view_input_fd() : -1, POLLIN, 0},
                      {attach_listen_fd(), POLLIN, 0},
                      {room ? attach_client_fd() : -1, POLLIN, 0}};
-    int ready = ppoll(fds, 4, &timeout, nullptr);
+    int ready = ::poll(fds, 4, timeout_ms);
     if (ready > 0 && fds[1].revents != 0) view_read_keys();
     if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
     host_wake_drain();
     check_hangup();
 }
 
-// Until the next tick, or when the waits said a second of the calendar
-// is the soonest thing due, until just past it (IDLE_LONGEST_MS later at
-// most); a millisecond said that comes sooner cuts either short.
+// Until the next tick, the end of a pause, or when the waits said a second
+// of the calendar is the soonest thing due, until just past it
+// (IDLE_LONGEST_MS later at most); a millisecond said that comes sooner
+// cuts any of them short.
 uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const {
     uint64_t wait = idle_wait_tick_or_second_ns(now, deadline);
     if (deadline.ms < 0) return wait;
@@ -244,14 +244,32 @@ uint64_t HostMachine::idle_wait_ns(uint64_t now, const IdleDeadline& deadline) c
 
 uint64_t HostMachine::idle_wait_tick_or_second_ns(uint64_t now,
                                                   const IdleDeadline& deadline) const {
-    uint64_t to_tick = tick_begins(ticks_at(now) + 1) - now;
+    uint64_t tick = ticks_at(now);
+    uint64_t to_tick = tick_begins(tick + 1) - now;
     if (deadline.next_tick) return to_tick;
+    if (deadline.pause) return idle_wait_pause_ns(now, tick, deadline.pause_end);
     timespec real = {};
     clock_gettime(CLOCK_REALTIME, &real);
     int64_t to_second = (int64_t(deadline.second) - int64_t(real.tv_sec)) * int64_t(NS_PER_SECOND) -
                         int64_t(real.tv_nsec) + int64_t(IDLE_SECOND_SLACK_NS);
     if (to_second <= 0) return to_tick;
     return std::min(uint64_t(to_second), uint64_t(IDLE_LONGEST_MS) * 1000000);
+}
+
+// The pause's end is a 32-bit tick count, as tick_count() reads; one that
+// has come already is no wait at all.
+uint64_t HostMachine::idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t end) {
+    int32_t ticks_left = int32_t(end - uint32_t(tick));
+    if (ticks_left <= 0) return 0;
+    uint64_t wait = tick_begins(tick + uint64_t(ticks_left)) - now;
+    return std::min(wait, uint64_t(IDLE_LONGEST_MS) * 1000000);
+}
+
+// poll() counts whole milliseconds: a wait is rounded up, so that it never
+// ends before what it waits for. (An outside clock that runs the door
+// faster for a test scales a poll's milliseconds, whatever their number.)
+int HostMachine::idle_timeout_ms(uint64_t wait_ns) {
+    return int((wait_ns + 999999) / 1000000);
 }
 
 void HostMachine::poll() {

@@ -57,6 +57,8 @@ class HostMachine : public pc::Machine {
     void refresh_views(uint64_t now);
     uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
     uint64_t idle_wait_tick_or_second_ns(uint64_t now, const IdleDeadline& deadline) const;
+    static uint64_t idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t end);
+    static int idle_timeout_ms(uint64_t wait_ns);
     // Where the door's own standard output goes: not to a caller on it.
     int local_stdout() const;
 
