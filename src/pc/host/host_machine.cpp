@@ -3,6 +3,7 @@
 // nothing.
 #include "pc/host/host_machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -104,9 +105,46 @@ bool line_fds_inherited(const LineChoice& line) {
 // Descriptors below this are seen at the start; a higher handle is looked
 // at when it is named (the machine never opens that many of its own).
 constexpr int FDS_SEEN_AT_START = 1024;
+// Room for the names of a few hundred descriptors a read: a door is
+// started with a handful.
+constexpr size_t FD_LIST_READ_SIZE = 4096;
+
+// The descriptor a directory entry of /proc/self/fd names, -1 for "." and "..".
+int fd_of_name(const char* name) {
+    int fd = 0;
+    if (*name == '\0') return -1;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9' || fd >= FDS_SEEN_AT_START) return -1;
+        fd = fd * 10 + (*name - '0');
+    }
+    return fd;
+}
+
+// The kernel's list of this process's descriptors: a few system calls
+// where asking after each possible number one by one takes a thousand.
+// False where there is no /proc to read.
+bool fds_listed(std::vector<bool>& open) {
+    int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    alignas(dirent64) char buffer[FD_LIST_READ_SIZE];
+    ssize_t got = 0;
+    while ((got = getdents64(dir, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            int fd = fd_of_name(entry->d_name);
+            // The list's own descriptor was not open at the start.
+            if (fd >= 0 && fd != dir) open[size_t(fd)] = true;
+            at += entry->d_reclen;
+        }
+    }
+    close(dir);
+    return got == 0;
+}
 
 std::vector<bool> fds_open_now() {
     std::vector<bool> open(FDS_SEEN_AT_START);
+    if (fds_listed(open)) return open;
+    open.assign(FDS_SEEN_AT_START, false);
     for (int fd = 0; fd < FDS_SEEN_AT_START; ++fd)
         open[size_t(fd)] = fcntl(fd, F_GETFD) >= 0;
     return open;
