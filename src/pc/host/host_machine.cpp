@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +254,7 @@ void HostMachine::idle() {
     }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
+    give_back_start_up_memory();
     uint64_t wait = idle_wait_ns(now, idle_deadline_take());
     timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
     // A negative descriptor (no view) is skipped by poll.
@@ -268,6 +270,17 @@ void HostMachine::idle() {
     if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
     host_wake_drain();
     check_hangup();
+}
+
+// Start-up reads files and directories (the registry of running doors
+// grows with the nodes) through buffers it frees again, but freed heap
+// stays with the process. Before the door first sleeps, the pages nothing
+// holds any more go back to the system: on a host with many nodes each
+// waiting door would keep them for the whole call.
+void HostMachine::give_back_start_up_memory() {
+    if (start_up_memory_given_back_) return;
+    start_up_memory_given_back_ = true;
+    malloc_trim(0);
 }
 
 // Until the next tick, or when the waits said a second of the calendar
