@@ -258,7 +258,7 @@ def main():
     parser.add_argument("--peer", help="an OpenDoors door to measure beside it")
     parser.add_argument("--spawns", type=int, default=200, help="starts of each door")
     parser.add_argument("--nodes", default="100,1000", help="idle node counts, comma-separated")
-    parser.add_argument("--idle-seconds", type=float, default=30.0,
+    parser.add_argument("--idle-seconds", type=float, default=60.0,
                         help="CPU is measured over this long at the largest node count")
     parser.add_argument("--quick", action="store_true", help="small figures, for a smoke run")
     args = parser.parse_args()
