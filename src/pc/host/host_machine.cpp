@@ -259,12 +259,15 @@ void HostMachine::idle() {
     timespec timeout = {time_t(wait / NS_PER_SECOND), long(wait % NS_PER_SECOND)};
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
-    // descriptor is not watched, or a waiting door would spin on it.
+    // descriptor is not watched, or a waiting door would spin on it. An
+    // attached view behind by a frame is watched for room as well.
     bool room = !kbd_queue_full();
+    bool view_behind = attach_frame_waiting();
+    short attached_events = short((room ? POLLIN : 0) | (view_behind ? POLLOUT : 0));
     pollfd fds[4] = {{host_wake_fd(), POLLIN, 0},
                      {room ? view_input_fd() : -1, POLLIN, 0},
                      {attach_listen_fd(), POLLIN, 0},
-                     {room ? attach_client_fd() : -1, POLLIN, 0}};
+                     {attached_events != 0 ? attach_client_fd() : -1, attached_events, 0}};
     int ready = ppoll(fds, 4, &timeout, nullptr);
     if (ready > 0 && fds[1].revents != 0) view_read_keys();
     if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
