@@ -255,6 +255,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", default="build-release/tavmer")
     parser.add_argument("--before", help="another build of this door to measure beside it")
+    parser.add_argument("--other", action="append", default=[], metavar="NAME=BINARY",
+                        help="more builds of this door to measure beside it")
     parser.add_argument("--peer", help="an OpenDoors door to measure beside it")
     parser.add_argument("--spawns", type=int, default=200, help="starts of each door")
     parser.add_argument("--nodes", default="100,1000", help="idle node counts, comma-separated")
@@ -268,6 +270,9 @@ def main():
     kinds = [Kind("tavmer", os.path.abspath(args.binary), peer=False)]
     if args.before:
         kinds.append(Kind("before", os.path.abspath(args.before), peer=False))
+    for other in args.other:
+        name, _, path = other.partition("=")
+        kinds.append(Kind(name, os.path.abspath(path), peer=False))
     if args.peer:
         kinds.append(Kind("peer", os.path.abspath(args.peer), peer=True))
     for kind in kinds:
