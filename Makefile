@@ -61,7 +61,9 @@ release: build-release/Makefile deps-test
 test: test-plain test-asan fuzz-test
 
 # Benchmarks of the optimised build: the whole door on real lines (one
-# table) and the console's micro-benchmarks. Never part of `make test`;
+# table), what each door process costs a host of many nodes
+# (bench/host_cost.py; HOST_COST_ARGS=--peer=DOOR measures another kit's
+# door beside it) and the console's micro-benchmarks. Never part of `make test`;
 # CI may run bench-build, but figures come only from a quiet machine.
 BENCH_PACKAGES := libbenchmark-dev
 bench-build: build-release/Makefile deps-test
@@ -78,6 +80,7 @@ PEERS ?= $(abspath ../shared/peers)
 bench: bench-build
 	python3 bench/door_bench.py --binary build-release/tavmer --peers=$(PEERS) $(BENCH_ARGS)
 	python3 bench/call_wakeups.py --binary build-release/tavmer
+	python3 bench/host_cost.py --binary build-release/tavmer $(HOST_COST_ARGS)
 	./build-release/tavmer_bench --benchmark_min_time=0.2
 
 build-fuzz/Makefile: CMakeLists.txt | deps-test

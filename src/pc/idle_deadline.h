@@ -14,7 +14,11 @@
 
 namespace pc {
 
-constexpr int64_t IDLE_LONGEST_MS = 10000;
+// Input, signals, resizes and hang-ups end a sleep at once, and nothing a
+// prompt keeps falls due more often than its clock's minute, so the bound
+// only says how late a sleep notices a wall clock set forward; each wake
+// sooner would cost every idle node on a host for nothing.
+constexpr int64_t IDLE_LONGEST_MS = 60000;
 
 // Something counts ticks one by one: the next tick is due.
 void idle_wake_next_tick();

@@ -4,6 +4,7 @@
 // call log they share.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ using e2e::ANY_KEY_PROMPT;
 using e2e::SCREEN_ONE_END;
 
 constexpr auto DOOR_WAIT = 15s;
+// Above the descriptors the door notes as it starts.
+constexpr int HIGH_HANDLE = 1100;
 const std::string TELNET_ENTER("\r\0", 2);
 
 // The test's end of a socketpair whose other end the door has at fd.
@@ -98,6 +101,45 @@ TEST(Door32Host, AHandleThatIsNotOpenEndsWithOne) {
     EXPECT_NE(door.stderr_text().find("/drop/DOOR32.SYS: handle 9 is not an open descriptor"),
               std::string::npos)
         << door.stderr_text();
+}
+
+// Only what the host passed counts as its handle: the lowest free numbers,
+// which the door takes for descriptors of its own as it starts, are
+// refused; a socket passed high up, below or above the numbers looked at
+// when the door starts, carries the call.
+TEST(Door32Host, TheHandleMustBeOneTheHostPassed) {
+    for (int handle : {3, 4}) {
+        e2e::Node node;
+        std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
+        node.write("drop/DOOR32.SYS", door32_sys(handle, "Nobody", 1));
+        e2e::Door door(node, {}, {});
+        EXPECT_EQ(door.wait_exit(DOOR_WAIT), 1) << handle;
+        EXPECT_NE(door.stderr_text().find("handle " + std::to_string(handle) +
+                                          " is not an open descriptor"),
+                  std::string::npos)
+            << door.stderr_text();
+    }
+    // A handle past the numbers looked at when the door starts needs room
+    // for it under the open files limit, which the door inherits.
+    rlimit files = {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < HIGH_HANDLE + 1 && files.rlim_max > HIGH_HANDLE) {
+        files.rlim_cur = HIGH_HANDLE + 1;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    std::vector<int> handles = {700};
+    if (files.rlim_cur > HIGH_HANDLE) handles.push_back(HIGH_HANDLE);
+    for (int handle : handles) {
+        e2e::Node node;
+        std::filesystem::remove(node.dir() + "/drop/DOOR.SYS");
+        node.write("drop/DOOR32.SYS", door32_sys(handle, "High Caller", 1));
+        SocketCaller caller(node, {}, handle);
+        ASSERT_GE(caller.fd, 0);
+        ASSERT_TRUE(caller.until("To Continue")) << handle << caller.door->stderr_text();
+        close(caller.fd);
+        caller.fd = -1;
+        EXPECT_EQ(caller.door->wait_exit(DOOR_WAIT), 157) << caller.door->stderr_text();
+    }
 }
 
 // WWIV's DOOR32.SYS calls its telnet caller local and names his socket:

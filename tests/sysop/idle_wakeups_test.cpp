@@ -1,5 +1,5 @@
 // A door waiting at a prompt sleeps until the next thing it keeps falls
-// due (ten seconds at most) instead of waking at every tick, and every timed
+// due (a minute at most) instead of waking at every tick, and every timed
 // behaviour still comes on time: the status clock, the silence watch, the
 // time limit and the pauses counted in ticks.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ TEST(IdleWakeups, TheClockAndTheTimeLimitFallDueWhileThePromptSleeps) {
 }
 
 // A chat where neither side types: the wait sleeps until the bar's clock
-// turns (or ten seconds at most) instead of waking at every tick, and the
+// turns (or a minute at most) instead of waking at every tick, and the
 // clock keeps time meanwhile; a key from either side is still taken at once.
 TEST(IdleWakeups, AQuietChatSleepsUntilItsClockAndKeepsIt) {
     Script s;

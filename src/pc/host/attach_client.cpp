@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "pc/host/attach_server.h"
 #include "pc/host/attach_user.h"
@@ -47,7 +48,10 @@ struct Client {
     std::string reason;
 };
 
-Client client;
+// Made by tavmer --attach alone: a door never is a client, and the
+// Screen and key queue built for every process at start would be pages
+// each door on the host keeps for nothing.
+std::optional<Client> client;
 
 using client_clock = std::chrono::steady_clock;
 
@@ -127,11 +131,11 @@ int client_not_allowed(const std::string& path) {
 
 void client_on_key(const Key& key) {
     if (key.ascii == ATTACH_DETACH_KEY && key.scan == 0) {
-        client.end = client_end::detached;
+        client->end = client_end::detached;
         return;
     }
-    if (client.keys.size() >= CLIENT_KEYS_MAX) client.keys.pop_front();
-    client.keys.push_back(frame_key(key));
+    if (client->keys.size() >= CLIENT_KEYS_MAX) client->keys.pop_front();
+    client->keys.push_back(frame_key(key));
 }
 
 // The rows the sysop's terminal shows, told to the door whenever they
@@ -142,14 +146,14 @@ void client_tell_size() {
     int rows = view_text_rows();
     if (rows <= 0 || rows == client_told_rows) return;
     client_told_rows = rows;
-    client.keys.push_back(frame_size(rows));
+    client->keys.push_back(frame_size(rows));
 }
 
 void client_send_keys() {
-    while (!client.keys.empty()) {
-        const std::string& key = client.keys.front();
-        if (send(client.fd, key.data(), key.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) return;
-        client.keys.pop_front();
+    while (!client->keys.empty()) {
+        const std::string& key = client->keys.front();
+        if (send(client->fd, key.data(), key.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) return;
+        client->keys.pop_front();
     }
 }
 
@@ -158,14 +162,14 @@ void client_take(std::string_view message) {
     if (!frame_type_of(message, type)) return;
     switch (type) {
         case frame_type::screen:
-            frame_apply(message, client.screen);
+            frame_apply(message, client->screen);
             break;
         case frame_type::end:
-            if (frame_read_end(message, client.errorlevel, client.reason))
-                client.end = client_end::call_ended;
+            if (frame_read_end(message, client->errorlevel, client->reason))
+                client->end = client_end::call_ended;
             break;
         case frame_type::refused:
-            if (frame_read_refused(message, client.reason)) client.end = client_end::refused;
+            if (frame_read_refused(message, client->reason)) client->end = client_end::refused;
             break;
         case frame_type::key:
         case frame_type::size:
@@ -176,10 +180,10 @@ void client_take(std::string_view message) {
 // Everything the door has sent so far.
 void client_receive() {
     char message[FRAME_MAX_SIZE];
-    while (client.end == client_end::running) {
-        ssize_t got = recv(client.fd, message, sizeof message, MSG_DONTWAIT);
+    while (client->end == client_end::running) {
+        ssize_t got = recv(client->fd, message, sizeof message, MSG_DONTWAIT);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
-            client.end = client_end::door_gone;
+            client->end = client_end::door_gone;
             return;
         }
         if (got < 0) return;
@@ -189,14 +193,14 @@ void client_receive() {
 
 // The door answers a new view at once: a full frame, or why not.
 bool client_first_message() {
-    pollfd in = {client.fd, POLLIN, 0};
+    pollfd in = {client->fd, POLLIN, 0};
     if (poll(&in, 1, CLIENT_FIRST_FRAME_MS) <= 0) return false;
     client_receive();
     return true;
 }
 
 int client_wait_ms(client_clock::time_point hint_ends) {
-    if (!client.keys.empty()) return -1;  // POLLOUT wakes us
+    if (!client->keys.empty()) return -1;  // POLLOUT wakes us
     if (hint_ends == client_clock::time_point{}) return -1;
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(hint_ends - client_clock::now());
@@ -206,19 +210,19 @@ int client_wait_ms(client_clock::time_point hint_ends) {
 void client_loop() {
     auto hint_ends = client_clock::now() + std::chrono::milliseconds(CLIENT_HINT_MS);
     enum { DOOR, KEYS, WAKE, COUNT };
-    while (client.end == client_end::running) {
+    while (client->end == client_end::running) {
         view_refresh();
         client_tell_size();
         if (host_hangup_pending()) {
-            client.end = client_end::detached;
+            client->end = client_end::detached;
             break;
         }
         if (view_input_fd() < 0) {
-            client.end = client_end::terminal_gone;
+            client->end = client_end::terminal_gone;
             break;
         }
         pollfd fds[COUNT] = {
-            {client.fd, short(POLLIN | (client.keys.empty() ? 0 : POLLOUT)), 0},
+            {client->fd, short(POLLIN | (client->keys.empty() ? 0 : POLLOUT)), 0},
             {view_input_fd(), POLLIN, 0},
             {host_wake_fd(), POLLIN, 0},
         };
@@ -236,13 +240,13 @@ void client_loop() {
 }
 
 int client_report(const std::string& path) {
-    switch (client.end) {
+    switch (client->end) {
         case client_end::call_ended:
-            std::printf("tavmer: the call has ended: %s (errorlevel %d)\n", client.reason.c_str(),
-                        client.errorlevel);
+            std::printf("tavmer: the call has ended: %s (errorlevel %d)\n", client->reason.c_str(),
+                        client->errorlevel);
             return 0;
         case client_end::refused:
-            std::fprintf(stderr, "tavmer: %s\n", client.reason.c_str());
+            std::fprintf(stderr, "tavmer: %s\n", client->reason.c_str());
             return CLIENT_EXIT_REFUSED;
         case client_end::door_gone:
             std::fprintf(stderr, "tavmer: the door at %s has gone without saying how\n",
@@ -262,24 +266,25 @@ int client_report(const std::string& path) {
 }  // namespace
 
 int attach_run(const std::string& where) {
+    client.emplace();
     std::string path = client_socket_path(where);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "tavmer: --attach needs a terminal to show the view on\n");
         return CLIENT_EXIT_NO_VIEW;
     }
-    client.fd = client_connect(path);
-    if (client.fd < 0 && errno == EACCES) return client_not_allowed(path);
-    if (client.fd < 0) {
+    client->fd = client_connect(path);
+    if (client->fd < 0 && errno == EACCES) return client_not_allowed(path);
+    if (client->fd < 0) {
         std::fprintf(stderr, "tavmer: no door serves its view at %s: %s\n", path.c_str(),
                      std::strerror(errno));
         return CLIENT_EXIT_NO_VIEW;
     }
-    if (!client_door_is_ours(client.fd)) return client_not_a_door_of_yours(client.fd, path);
+    if (!client_door_is_ours(client->fd)) return client_not_a_door_of_yours(client->fd, path);
     if (!client_first_message()) {
         std::fprintf(stderr, "tavmer: the door at %s does not answer\n", path.c_str());
         return CLIENT_EXIT_NO_VIEW;
     }
-    if (client.end != client_end::running) return client_report(path);
+    if (client->end != client_end::running) return client_report(path);
 
     host_signals_install();
     host_wake_init();
@@ -289,13 +294,13 @@ int attach_run(const std::string& where) {
                      term ? term : "");
         return CLIENT_EXIT_NO_VIEW;
     }
-    view_show(&client.screen);
+    view_show(&client->screen);
     view_set_key_sink(client_on_key);
     view_set_hint(std::string(" tavmer: attached to ") + path + "; " + ATTACH_DETACH_NAME +
                   " detaches ");
     client_loop();
     view_stop();
-    close(client.fd);
+    close(client->fd);
     return client_report(path);
 }
 

@@ -43,6 +43,8 @@ char attach_client_since[sizeof "HH:MM:SS"] = "";
 // Where the socket is, for the signal path too.
 char attach_path[sizeof(sockaddr_un::sun_path)] = "";
 Screen attach_shown;  // what the attached view has been sent
+// The view has not taken the last frame: the Screen is ahead of it.
+bool attach_behind = false;
 view_key_sink attach_sink = nullptr;
 // The text rows the attached view's terminal shows; 0 until it says.
 int attach_rows = 0;
@@ -121,6 +123,7 @@ void attach_drop_client() {
     attach_client = -1;
     attach_client_pid = 0;
     attach_rows = 0;
+    attach_behind = false;
 }
 
 void attach_refuse(int fd, const std::string& reason) {
@@ -249,9 +252,16 @@ void attach_refresh() {
     if (frame.empty()) return;
     if (attach_send(attach_client, frame)) {
         attach_shown = now;
+        attach_behind = false;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
         attach_drop_client();
+    } else {
+        attach_behind = true;
     }
+}
+
+bool attach_frame_waiting() {
+    return attach_client >= 0 && attach_behind;
 }
 
 void attach_set_key_sink(view_key_sink sink) {

@@ -31,6 +31,10 @@ int attach_view_text_rows();
 // last frame yet: then this frame is dropped and the next one carries
 // its changes too. Never waits.
 void attach_refresh();
+// The attached view has not taken the last frame (a stopped or slow
+// view): a waiting door watches its socket for room, so the view catches
+// up as soon as it reads again, not at the door's next deadline.
+bool attach_frame_waiting();
 // The attached sysop's keys go here instead of the keyboard queue; null
 // to undo.
 void attach_set_key_sink(view_key_sink sink);

@@ -3,7 +3,9 @@
 // end, a second a prompt's watches said), so a waiting door costs nothing.
 #include "pc/host/host_machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,9 +106,46 @@ bool line_fds_inherited(const LineChoice& line) {
 // Descriptors below this are seen at the start; a higher handle is looked
 // at when it is named (the machine never opens that many of its own).
 constexpr int FDS_SEEN_AT_START = 1024;
+// Room for the names of a few hundred descriptors a read: a door is
+// started with a handful.
+constexpr size_t FD_LIST_READ_SIZE = 4096;
+
+// The descriptor a directory entry of /proc/self/fd names, -1 for "." and "..".
+int fd_of_name(const char* name) {
+    int fd = 0;
+    if (*name == '\0') return -1;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9' || fd >= FDS_SEEN_AT_START) return -1;
+        fd = fd * 10 + (*name - '0');
+    }
+    return fd;
+}
+
+// The kernel's list of this process's descriptors: a few system calls
+// where asking after each possible number one by one takes a thousand.
+// False where there is no /proc to read.
+bool fds_listed(std::vector<bool>& open) {
+    int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    alignas(dirent64) char buffer[FD_LIST_READ_SIZE];
+    ssize_t got = 0;
+    while ((got = getdents64(dir, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            int fd = fd_of_name(entry->d_name);
+            // The list's own descriptor was not open at the start.
+            if (fd >= 0 && fd != dir) open[size_t(fd)] = true;
+            at += entry->d_reclen;
+        }
+    }
+    close(dir);
+    return got == 0;
+}
 
 std::vector<bool> fds_open_now() {
     std::vector<bool> open(FDS_SEEN_AT_START);
+    if (fds_listed(open)) return open;
+    open.assign(FDS_SEEN_AT_START, false);
     for (int fd = 0; fd < FDS_SEEN_AT_START; ++fd)
         open[size_t(fd)] = fcntl(fd, F_GETFD) >= 0;
     return open;
@@ -215,20 +254,35 @@ void HostMachine::idle() {
     }
     uint64_t now = nanoseconds_since_start();
     refresh_views(now);
+    give_back_start_up_memory();
     int timeout_ms = idle_timeout_ms(idle_wait_ns(now, idle_deadline_take()));
     // A negative descriptor (no view) is skipped by poll.
     // With the keyboard queue full the terminal's keys wait there; its
-    // descriptor is not watched, or a waiting door would spin on it.
+    // descriptor is not watched, or a waiting door would spin on it. An
+    // attached view behind by a frame is watched for room as well.
     bool room = !kbd_queue_full();
+    bool view_behind = attach_frame_waiting();
+    short attached_events = short((room ? POLLIN : 0) | (view_behind ? POLLOUT : 0));
     pollfd fds[4] = {{host_wake_fd(), POLLIN, 0},
                      {room ? view_input_fd() : -1, POLLIN, 0},
                      {attach_listen_fd(), POLLIN, 0},
-                     {room ? attach_client_fd() : -1, POLLIN, 0}};
+                     {attached_events != 0 ? attach_client_fd() : -1, attached_events, 0}};
     int ready = ::poll(fds, 4, timeout_ms);
     if (ready > 0 && fds[1].revents != 0) view_read_keys();
     if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
     host_wake_drain();
     check_hangup();
+}
+
+// Start-up reads files and directories (the registry of running doors
+// grows with the nodes) through buffers it frees again, but freed heap
+// stays with the process. Before the door first sleeps, the pages nothing
+// holds any more go back to the system: on a host with many nodes each
+// waiting door would keep them for the whole call.
+void HostMachine::give_back_start_up_memory() {
+    if (start_up_memory_given_back_) return;
+    start_up_memory_given_back_ = true;
+    malloc_trim(0);
 }
 
 // Until the next tick, the end of a pause, or when the waits said a second

@@ -55,6 +55,7 @@ class HostMachine : public pc::Machine {
     std::string line_failure_reason(int error) const;
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
+    void give_back_start_up_memory();
     uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
     uint64_t idle_wait_tick_or_second_ns(uint64_t now, const IdleDeadline& deadline) const;
     static uint64_t idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t end);
@@ -79,6 +80,7 @@ class HostMachine : public pc::Machine {
     timespec start_ = {};
     uint64_t last_refresh_ns_ = 0;
     uint64_t last_key_read_ns_ = 0;
+    bool start_up_memory_given_back_ = false;
     // The door's entry in the list of running doors (tavmer --nodes), once
     // it serves a view.
     bool node_registered_ = false;

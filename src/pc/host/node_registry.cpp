@@ -17,9 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace pc::host {
 
@@ -29,6 +27,8 @@ constexpr const char* ENTRY_SUFFIX = ".node";
 // Where the users' runtime directories are, for root's list.
 constexpr const char* NODE_REGISTRY_USERS_DIR = "/run/user";
 constexpr size_t ENTRY_MAX_BYTES = 4096;
+// A process's stat line is read in pieces of this size.
+constexpr size_t PROC_STAT_READ_SIZE = 512;
 constexpr int64_t SECONDS_PER_MINUTE = 60;
 
 // The door's own entry, for the signal path too.
@@ -56,16 +56,12 @@ std::string entry_value(const std::string& text) {
 }
 
 std::string entry_text(const NodeEntry& entry) {
-    std::ostringstream out;
-    out << "pid=" << entry.pid << "\n"
-        << "started=" << entry.started << "\n"
-        << "node=" << entry.node << "\n"
-        << "caller=" << entry_value(entry.caller) << "\n"
-        << "line=" << entry_value(entry.line) << "\n"
-        << "since=" << entry.since << "\n"
-        << "allowance=" << entry.allowance << "\n"
-        << "socket=" << entry_value(entry.socket) << "\n";
-    return out.str();
+    return "pid=" + std::to_string(entry.pid) + "\n" + "started=" + std::to_string(entry.started) +
+           "\n" + "node=" + std::to_string(entry.node) + "\n" +
+           "caller=" + entry_value(entry.caller) + "\n" + "line=" + entry_value(entry.line) + "\n" +
+           "since=" + std::to_string(entry.since) + "\n" +
+           "allowance=" + std::to_string(entry.allowance) + "\n" +
+           "socket=" + entry_value(entry.socket) + "\n";
 }
 
 bool entry_number(const std::map<std::string, std::string>& fields, const char* key,
@@ -80,11 +76,12 @@ bool entry_number(const std::map<std::string, std::string>& fields, const char* 
 
 bool entry_parse(const std::string& text, NodeEntry& entry) {
     std::map<std::string, std::string> fields;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
         size_t equals = line.find('=');
         if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+        at = end + 1;
     }
     long long pid = 0, started = 0, node = 0, since = 0, allowance = 0;
     if (!entry_number(fields, "pid", pid) || pid <= 0 || pid > INT_MAX ||
@@ -396,18 +393,26 @@ bool node_registry_socket_of(int node, std::string& socket, std::string& error) 
 }
 
 unsigned long long node_process_started(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[PROC_STAT_READ_SIZE];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        stat.append(buffer, size_t(got));
+    ::close(fd);
     size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(paren + 2));
-    std::string field;
     // After the name: state is field 3, the start time field 22.
-    for (int number = 3; number < 22 && fields >> field; ++number) {
+    size_t at = paren + 1;
+    for (int number = 3; number <= 22; ++number) {
+        at = stat.find_first_not_of(" \n", at);
+        if (at == std::string::npos) return 0;
+        if (number == 22) return std::strtoull(stat.c_str() + at, nullptr, 10);
+        at = stat.find_first_of(" \n", at);
     }
-    unsigned long long started = 0;
-    fields >> started;
-    return started;
+    return 0;
 }
 
 }  // namespace pc::host
