@@ -30,6 +30,9 @@ constexpr size_t ENTRY_MAX_BYTES = 4096;
 // A process's stat line is read in pieces of this size.
 constexpr size_t PROC_STAT_READ_SIZE = 512;
 constexpr int64_t SECONDS_PER_MINUTE = 60;
+// Entries of live pids a start reads to tell a reused pid (see
+// registry_clean).
+constexpr size_t REGISTRY_DEEP_LOOKS = 16;
 
 // The door's own entry, for the signal path too.
 char registered_file[PATH_MAX] = "";
@@ -152,24 +155,58 @@ bool registry_usable(const std::string& dir, std::string& error) {
     return true;
 }
 
-// Entries whose door is gone: killed, or its pid now another process's.
+// The pid an entry's name gives, or 0 when the name is not PID.node.
+pid_t entry_name_pid(const std::string& name) {
+    std::string digits = name.substr(0, name.size() - std::strlen(ENTRY_SUFFIX));
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return pid_t(std::atol(digits.c_str()));
+}
+
+// Read and judged whole: its door is gone, or its pid now another
+// process's.
+bool entry_stale(const std::string& path) {
+    std::string text;
+    NodeEntry entry;
+    if (!entry_read(path, text)) return errno != EACCES;
+    return !entry_parse(text, entry) || !entry_live(entry);
+}
+
+// Entries whose door is gone. A pid that no process has is told by the
+// name alone, one kill(2) an entry; a live pid may be another process's
+// now, which only reading the entry and the process's start can tell. A
+// start beside many waiting doors would pay that for each of them, so it
+// reads at most REGISTRY_DEEP_LOOKS, from a place among them that its own
+// pid picks: the starts of a busy host share the looking. A reused pid
+// left for a while is never listed meanwhile (the list judges each entry).
 void registry_clean(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     std::vector<std::string> stale;
+    // Only pids are kept of the many: the heap a waiting door keeps stays small.
+    std::vector<pid_t> live;
     while (const dirent* found = ::readdir(d)) {
         std::string name = found->d_name;
         if (!ends_with(name, ENTRY_SUFFIX)) continue;
-        std::string path = path_in(dir, name);
-        std::string text;
-        NodeEntry entry;
-        if (!entry_read(path, text)) {
-            if (errno != EACCES) stale.push_back(path);
-            continue;
+        pid_t pid = entry_name_pid(name);
+        if (pid == 0) {
+            // Not a name a door gives its entry: judged by what it holds.
+            if (entry_stale(path_in(dir, name))) stale.push_back(path_in(dir, name));
+        } else if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            stale.push_back(path_in(dir, name));
+        } else {
+            live.push_back(pid);
         }
-        if (!entry_parse(text, entry) || !entry_live(entry)) stale.push_back(path);
     }
     ::closedir(d);
+    size_t looks = std::min(live.size(), REGISTRY_DEEP_LOOKS);
+    size_t first = live.empty() ? 0 : size_t(::getpid()) % live.size();
+    for (size_t i = 0; i < looks; ++i) {
+        std::string path =
+            path_in(dir, std::to_string(live[(first + i) % live.size()]) + ENTRY_SUFFIX);
+        if (entry_stale(path)) stale.push_back(path);
+    }
     for (const std::string& path : stale)
         ::unlink(path.c_str());
 }
