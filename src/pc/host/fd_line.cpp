@@ -214,10 +214,6 @@ bool FdLine::set_speed(unsigned) {
     return false;
 }
 
-bool FdLine::sendable() const {
-    return !host_hangup_pending() && peer_present();
-}
-
 // Room while the door's own queue holds less than a chunk.
 bool FdLine::clear_to_send() {
     return pending() < chunk_;
@@ -282,6 +278,76 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     }
     if (pending() >= chunk_) send_queued(true);
     return pc::line_send::sent;
+}
+
+// Bytes that go together, queued whole (a glyph's, a telnet pair).
+void FdLine::queue_unit(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (telnet_) {
+            pc::telnet_encode(bytes[i], out_);
+        } else {
+            out_.push_back(bytes[i]);
+        }
+    }
+}
+
+// Plain bytes of a screen's run, each with its carrier test, up to the
+// first that finds the caller gone; returns how many were queued. A
+// function of its own, so that the test keeps its flags in registers.
+[[gnu::noinline]] size_t FdLine::queue_screen_bytes(const uint8_t* bytes, size_t count) {
+    size_t tested = 0;
+    while (tested < count && carrier_now())
+        ++tested;
+    if (!closed_) out_.insert(out_.end(), bytes, bytes + tested);
+    return tested;
+}
+
+// A screen's run, unit by unit as send and send_run take them. A run
+// comes between two of the door's key polls: the caller's input that
+// arrives while it is queued stops the sending it would have stopped had
+// the poll come at every byte, and the rest of the run is only queued
+// (the poll after the run decides what becomes of it).
+size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                           pc::line_send& result) {
+    result = pc::line_send::sent;
+    if (units == 0) return 0;
+    if (!carrier()) {
+        result = pc::line_send::no_carrier;
+        return 0;
+    }
+    if (pending() >= chunk_) send_queued(true);
+    uint64_t began = delivered_.load();
+    bool may_send = true;
+    size_t done = 0;
+    while (done < units) {
+        if (lengths == nullptr && !telnet_) {
+            // Up to where the queue is full (a queue still full takes one
+            // more byte before it is sent again), or the run's end.
+            size_t room = !may_send ? units - done : pending() < chunk_ ? chunk_ - pending() : 1;
+            size_t want = std::min(units - done, room);
+            size_t queued = queue_screen_bytes(bytes, want);
+            done += queued;
+            bytes += queued;
+            if (queued < want) {
+                result = pc::line_send::no_carrier;
+                return done;
+            }
+        } else {
+            if (!carrier()) {
+                result = pc::line_send::no_carrier;
+                return done;
+            }
+            size_t length = lengths ? lengths[done] : 1;
+            if (!closed_) queue_unit(bytes, length);
+            bytes += length;
+            ++done;
+        }
+        if (may_send && pending() >= chunk_) {
+            send_queued(true, began);
+            may_send = pending() < chunk_;
+        }
+    }
+    return units;
 }
 
 // What has gone is forgotten; a stuck or vanished caller's rest with it.
@@ -455,10 +521,15 @@ void FdLine::flush() {
 // two chunks). Anything else (a prompt, a flush, the farewell) goes as
 // the kernel takes it.
 void FdLine::send_queued(bool screen) {
+    send_queued(screen, delivered_.load());
+}
+
+// The same, where the caller's input that stops a screen's bytes is what
+// came after delivered_before.
+void FdLine::send_queued(bool screen, uint64_t delivered_before) {
     before_send();
     if (telnet_) take_answers();
     bool had = pending() > 0;
-    uint64_t delivered_before = delivered_.load();
     while (pending() > 0 && !(screen && pending() < chunk_)) {
         if (!sendable()) break;  // nobody left to send to
         if (screen && pending() < 2 * flush_threshold_ && input_came(delivered_before)) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/host_signals.h"
 #include "pc/line.h"
 #include "pc/telnet_codec.h"
 
@@ -67,6 +68,8 @@ class FdLine : public pc::Line {
     void put_run(const uint8_t* bytes, size_t count) final;
     pc::line_send send(uint8_t byte) final;
     pc::line_send send_run(const uint8_t* bytes, size_t count) final;
+    size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                       pc::line_send& result) final;
     void flush() override;
     size_t held() override;
     void wait_taken() override;
@@ -81,7 +84,7 @@ class FdLine : public pc::Line {
     // no broken pipe or reset, and the sending has not been stuck.
     bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
     // Worth sending to: no hang-up signal and the caller still there.
-    bool sendable() const;
+    bool sendable() const { return !host_hangup_pending() && peer_present(); }
     int line_fd() const { return out_fd_; }
     // Puts a device's settings back before its descriptor is closed.
     virtual void release() {}
@@ -108,6 +111,9 @@ class FdLine : public pc::Line {
     bool input_waiting() const;
     void take_delivery();
     void send_queued(bool screen);
+    void send_queued(bool screen, uint64_t delivered_before);
+    size_t queue_screen_bytes(const uint8_t* bytes, size_t count);
+    void queue_unit(const uint8_t* bytes, size_t length);
     size_t room();
     void wait_room(bool input_first);
     void wait_writable(bool input_first);
@@ -119,6 +125,11 @@ class FdLine : public pc::Line {
     void chunk_smaller();
     void chunk_larger();
     size_t pending() const { return out_.size() - out_sent_; }
+    // carrier() as a screen's run tests it at each byte: kept to loads.
+    [[gnu::always_inline]] bool carrier_now() const {
+        return dcd_ && !host_hangup_pending() && !peer_gone_.load(std::memory_order_relaxed) &&
+               !send_stuck_.load(std::memory_order_relaxed);
+    }
     void queue(uint8_t byte, bool screen);
     void drop_sent();
     void set_nonblocking();
