@@ -84,7 +84,8 @@ const std::vector<RunCase> RUN_CASES = {
     // Bytes below 20h that are glyphs, among words of text and high bytes.
     {"low glyphs and controls among words", "",
      std::string("abcdefgh\x01ijklmnop\x1aqrstuvw\tx\xdb\xdb\xdb\xdb\x1f\x1e"
-                 "\x7f\x80" "abcdefg\rhijklmno\x1b[1mpqrs\x00tuvwxyz\x0b\x0c\x0e",
+                 "\x7f\x80"
+                 "abcdefg\rhijklmno\x1b[1mpqrs\x00tuvwxyz\x0b\x0c\x0e",
                  70) +
          runs_repeat('\xb1', 70) + "\n\b\bend"},
 };
