@@ -114,7 +114,7 @@ class CharsetLine : public Line {
         size_t done = 0;
         while (done < units) {
             size_t piece = std::min(units - done, SCREEN_PIECE);
-            uint8_t out[SCREEN_PIECE * CHARSET_OUT_MAX];
+            uint8_t out[SCREEN_PIECE * CHARSET_OUT_MAX + 1];
             uint8_t glyph_lengths[SCREEN_PIECE];
             encoder_.feed_run(bytes + done, piece, out, glyph_lengths);
             size_t took = device_->send_screen(out, piece, glyph_lengths, result);

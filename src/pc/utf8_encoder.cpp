@@ -5,6 +5,7 @@
 #include "pc/utf8_encoder.h"
 
 #include <array>
+#include <cstring>
 
 #include "pc/ascii.h"
 #include "pc/cp437.h"
@@ -76,11 +77,9 @@ size_t Utf8Encoder::feed_run(const uint8_t* bytes, size_t count, uint8_t* out, u
     uint8_t* start = out;
     for (size_t i = 0; i < count; ++i) {
         const Utf8Glyph& glyph = UTF8_GLYPHS[bytes[i]];
-        // Three bytes copied whatever the glyph's length: the next glyph
-        // writes over what was not its.
-        out[0] = glyph.bytes[0];
-        out[1] = glyph.bytes[1];
-        out[2] = glyph.bytes[2];
+        // The whole entry copied whatever the glyph's length: the next
+        // glyph writes over what was not its.
+        std::memcpy(out, &glyph, sizeof glyph);
         out += glyph.length;
         lengths[i] = glyph.length;
     }

@@ -36,9 +36,10 @@ constexpr size_t utf8_encode(char32_t code_point, uint8_t out[CHARSET_OUT_MAX]) 
 // for all 256: the byte itself where the terminal acts on it or it is
 // printable ASCII, else its CP437 glyph in UTF-8.
 struct Utf8Glyph {
-    uint8_t length = 0;
     uint8_t bytes[CHARSET_OUT_MAX] = {};
+    uint8_t length = 0;
 };
+static_assert(sizeof(Utf8Glyph) == CHARSET_OUT_MAX + 1, "copied whole, four bytes at once");
 const Utf8Glyph& utf8_glyph(uint8_t byte);
 
 // The encoder needs no memory of what came before: a sequence's bytes
@@ -49,8 +50,9 @@ class Utf8Encoder {
     // Writes the bytes for one byte of the door's into out; returns how many.
     size_t feed(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]);
     // The same for count bytes at once: out takes up to CHARSET_OUT_MAX a
-    // byte, lengths one entry a byte (how many of out are its). Returns
-    // how many bytes of out were written.
+    // byte and one more (each glyph is copied four bytes at once), lengths
+    // one entry a byte (how many of out are its). Returns how many bytes
+    // of out are the glyphs'.
     size_t feed_run(const uint8_t* bytes, size_t count, uint8_t* out, uint8_t* lengths);
 };
 

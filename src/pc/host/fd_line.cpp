@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <system_error>
 
 #include "pc/host/host_lines.h"
@@ -280,26 +282,65 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     return pc::line_send::sent;
 }
 
-// Bytes that go together, queued whole (a glyph's, a telnet pair).
-void FdLine::queue_unit(const uint8_t* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (telnet_) {
-            pc::telnet_encode(bytes[i], out_);
-        } else {
-            out_.push_back(bytes[i]);
+// The units of a screen's run that go before the queue is full (or all
+// of them, room being SIZE_MAX), each unit's carrier tested; their bytes
+// in `length`. `gone` says a test found the caller gone. A function of
+// its own, so that the tests keep their flags in registers.
+[[gnu::noinline]] size_t FdLine::screen_units(const uint8_t* bytes, const uint8_t* lengths,
+                                              size_t units, size_t room, size_t& length,
+                                              bool& gone) const {
+    size_t taken = 0;
+    if (lengths == nullptr && !telnet_) {
+        size_t most = std::min(units, room);
+        while (taken < most && carrier_now())
+            ++taken;
+        length = taken;
+        gone = taken < most;
+        return taken;
+    }
+    if (!telnet_) {
+        // Units that all fit need no count of where the queue fills.
+        size_t total = std::accumulate(lengths, lengths + units, size_t(0));
+        if (total <= room) {
+            while (taken < units && carrier_now())
+                ++taken;
+            gone = taken < units;
+            length = gone ? std::accumulate(lengths, lengths + taken, size_t(0)) : total;
+            return taken;
         }
     }
+    // A unit's bytes take one place in the queue each, an IAC two.
+    size_t queued = 0;
+    length = 0;
+    gone = false;
+    while (taken < units && queued < room) {
+        if (!carrier_now()) {
+            gone = true;
+            break;
+        }
+        size_t unit = lengths ? lengths[taken] : 1;
+        queued += unit;
+        if (telnet_)
+            queued += size_t(std::count(bytes + length, bytes + length + unit, TELNET_IAC));
+        length += unit;
+        ++taken;
+    }
+    return taken;
 }
 
-// Plain bytes of a screen's run, each with its carrier test, up to the
-// first that finds the caller gone; returns how many were queued. A
-// function of its own, so that the test keeps its flags in registers.
-[[gnu::noinline]] size_t FdLine::queue_screen_bytes(const uint8_t* bytes, size_t count) {
-    size_t tested = 0;
-    while (tested < count && carrier_now())
-        ++tested;
-    if (!closed_) out_.insert(out_.end(), bytes, bytes + tested);
-    return tested;
+// Bytes queued as they go on the line: an IAC doubled on telnet.
+void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
+    if (!telnet_) {
+        out_.insert(out_.end(), bytes, bytes + length);
+        return;
+    }
+    size_t at = out_.size();
+    out_.resize(at + length + size_t(std::count(bytes, bytes + length, TELNET_IAC)));
+    uint8_t* to = out_.data() + at;
+    for (size_t i = 0; i < length; ++i) {
+        *to++ = bytes[i];
+        if (bytes[i] == TELNET_IAC) *to++ = TELNET_IAC;
+    }
 }
 
 // A screen's run, unit by unit as send and send_run take them. A run
@@ -320,27 +361,19 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
     bool may_send = true;
     size_t done = 0;
     while (done < units) {
-        if (lengths == nullptr && !telnet_) {
-            // Up to where the queue is full (a queue still full takes one
-            // more byte before it is sent again), or the run's end.
-            size_t room = !may_send ? units - done : pending() < chunk_ ? chunk_ - pending() : 1;
-            size_t want = std::min(units - done, room);
-            size_t queued = queue_screen_bytes(bytes, want);
-            done += queued;
-            bytes += queued;
-            if (queued < want) {
-                result = pc::line_send::no_carrier;
-                return done;
-            }
-        } else {
-            if (!carrier()) {
-                result = pc::line_send::no_carrier;
-                return done;
-            }
-            size_t length = lengths ? lengths[done] : 1;
-            if (!closed_) queue_unit(bytes, length);
-            bytes += length;
-            ++done;
+        // Up to where the queue is full (a queue still full takes one
+        // more unit before it is sent again), or the run's end.
+        size_t room = !may_send ? SIZE_MAX : pending() < chunk_ ? chunk_ - pending() : 1;
+        size_t length = 0;
+        bool gone = false;
+        size_t taken = screen_units(bytes, lengths ? lengths + done : nullptr, units - done, room,
+                                    length, gone);
+        if (!closed_) queue_bytes(bytes, length);
+        bytes += length;
+        done += taken;
+        if (gone) {
+            result = pc::line_send::no_carrier;
+            return done;
         }
         if (may_send && pending() >= chunk_) {
             send_queued(true, began);

@@ -112,8 +112,9 @@ class FdLine : public pc::Line {
     void take_delivery();
     void send_queued(bool screen);
     void send_queued(bool screen, uint64_t delivered_before);
-    size_t queue_screen_bytes(const uint8_t* bytes, size_t count);
-    void queue_unit(const uint8_t* bytes, size_t length);
+    size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
+                        size_t& length, bool& gone) const;
+    void queue_bytes(const uint8_t* bytes, size_t length);
     size_t room();
     void wait_room(bool input_first);
     void wait_writable(bool input_first);
@@ -126,9 +127,13 @@ class FdLine : public pc::Line {
     void chunk_larger();
     size_t pending() const { return out_.size() - out_sent_; }
     // carrier() as a screen's run tests it at each byte: kept to loads.
+    // The flags are or-ed, not tested one after another: one branch a byte.
     [[gnu::always_inline]] bool carrier_now() const {
-        return dcd_ && !host_hangup_pending() && !peer_gone_.load(std::memory_order_relaxed) &&
-               !send_stuck_.load(std::memory_order_relaxed);
+        unsigned down = unsigned(!dcd_) |
+                        unsigned(host_hangup_received.load(std::memory_order_relaxed)) |
+                        unsigned(peer_gone_.load(std::memory_order_relaxed)) |
+                        unsigned(send_stuck_.load(std::memory_order_relaxed));
+        return down == 0;
     }
     void queue(uint8_t byte, bool screen);
     void drop_sent();
