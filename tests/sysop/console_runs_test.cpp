@@ -137,6 +137,38 @@ TEST_F(ConsoleRuns, RunsLeaveTheScreenAsBytesDo) {
     }
 }
 
+// Screen-file bytes of every kind (text, glyphs below 20h, controls,
+// sequences, high bytes) in pieces of any length: a fixed stream of
+// pseudo-random bytes, so that a failure comes back the same.
+TEST_F(ConsoleRuns, AnyBytesInAnyPiecesLeaveTheScreenAsBytesDo) {
+    const std::string alphabet =
+        std::string("abcdefgh \r\n\t\b\x07\x1b[;0123456789mHJKABCDsu\x01\x1a", 39) +
+        "\xb0\xcd\xdb\xff\x7f?";
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 600; ++i)
+            bytes += alphabet[next() % alphabet.size()];
+        RunCase c{"random", "", bytes};
+        bool guarded = round % 2 == 1;
+        ScreenState expected = runs_result(c, guarded, runs_byte_at_a_time);
+        ScreenState got = runs_result(c, guarded, [&next](const std::string& text) {
+            const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+            for (size_t at = 0; at < text.size();) {
+                size_t piece = std::min<size_t>(1 + next() % 100, text.size() - at);
+                pc::console_put_run(data + at, piece);
+                at += piece;
+            }
+            pc::screen_settle();
+        });
+        EXPECT_EQ(got.text(), expected.text()) << "round " << round;
+    }
+}
+
 TEST_F(ConsoleRuns, ARunFromABarRowIsJudgedAsItsBytes) {
     // The bar leaves the cursor in its rows while it draws; text written
     // after it must scroll the text area at its first byte, run or not.
