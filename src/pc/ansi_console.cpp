@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pc/ansi_sequence.h"
 #include "pc/ascii.h"
@@ -155,6 +156,20 @@ void console_hold(uint8_t byte) {
     if (pending.length == CONSOLE_RUN_MAX) screen_settle();
 }
 
+// Printable bytes held as console_hold holds them one by one.
+void console_hold_run(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        if (pending.length == 0) screen_set_pending(console_write_pending);
+        size_t room = size_t(CONSOLE_RUN_MAX - pending.length);
+        size_t length = std::min(count, room);
+        std::copy(bytes, bytes + length, pending.bytes + pending.length);
+        pending.length += int(length);
+        bytes += length;
+        count -= length;
+        if (pending.length == CONSOLE_RUN_MAX) screen_settle();
+    }
+}
+
 // Bytes the console acts on; every other byte is a glyph.
 constexpr std::array<bool, 256> console_control_table() {
     std::array<bool, 256> table = {};
@@ -163,6 +178,48 @@ constexpr std::array<bool, 256> console_control_table() {
     return table;
 }
 constexpr std::array<bool, 256> CONSOLE_CONTROL = console_control_table();
+// Every byte the console acts on is below this one.
+constexpr uint8_t CONSOLE_CONTROL_BELOW = 0x20;
+
+// Eight bytes at once: true when one of them is below 20h, so might be a
+// byte the console acts on (each byte's top three bits clear).
+bool console_word_has_low(uint64_t word) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t HIGHS = 0x8080808080808080ULL;
+    return ((word - ONES * CONSOLE_CONTROL_BELOW) & ~word & HIGHS) != 0;
+}
+
+// The end of the glyphs from `bytes` on: the first byte the console acts
+// on, or `end`. A screen's text is mostly bytes of 20h and above, which
+// are passed eight at a time.
+const uint8_t* console_glyphs_end(const uint8_t* bytes, const uint8_t* end) {
+    for (;;) {
+        while (end - bytes >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, sizeof word);
+            if (console_word_has_low(word)) break;
+            bytes += 8;
+        }
+        if (bytes == end) return end;
+        // Byte by byte to the next control or the next word.
+        const uint8_t* stop = bytes + std::min<ptrdiff_t>(end - bytes, 8);
+        for (; bytes < stop; ++bytes)
+            if (CONSOLE_CONTROL[*bytes]) return bytes;
+        if (bytes == end) return end;
+    }
+}
+
+// Glyphs between bytes the console acts on. With none held and a control
+// byte after them (which would write them at once) they are written
+// straight from where they are; else held as one by one.
+void console_glyphs(const uint8_t* bytes, size_t count, bool control_follows) {
+    if (count == 0) return;
+    if (control_follows && pending.length == 0) {
+        console_print_run(bytes, int(count));
+        return;
+    }
+    console_hold_run(bytes, count);
+}
 
 // The next stop to the right; with none left, the last column.
 void console_tab() {
@@ -574,14 +631,8 @@ void console_csi_byte(uint8_t byte) {
     }
 }
 
-}  // namespace
-
-void console_putc(uint8_t byte) {
-    if (console.tap) console.tap(byte);
-    if (console.state == console_state::text && !CONSOLE_CONTROL[byte]) {
-        console_hold(byte);
-        return;
-    }
+// A byte the console acts on, or any byte of a sequence.
+void console_act(uint8_t byte) {
     screen_settle();
     switch (console.state) {
         case console_state::text:
@@ -593,6 +644,38 @@ void console_putc(uint8_t byte) {
         case console_state::csi:
             console_csi_byte(byte);
             break;
+    }
+}
+
+}  // namespace
+
+void console_putc(uint8_t byte) {
+    if (console.tap) console.tap(byte);
+    if (console.state == console_state::text && !CONSOLE_CONTROL[byte]) {
+        console_hold(byte);
+        return;
+    }
+    console_act(byte);
+}
+
+// The printable bytes between two that the console acts on are held in
+// one go; what it acts on goes as console_putc takes it. A tap sees every
+// byte before it acts, so with one each byte goes on its own.
+void console_put_run(const uint8_t* bytes, size_t count) {
+    if (console.tap) {
+        for (size_t i = 0; i < count; ++i)
+            console_putc(bytes[i]);
+        return;
+    }
+    const uint8_t* end = bytes + count;
+    while (bytes < end) {
+        if (console.state == console_state::text) {
+            const uint8_t* glyphs = bytes;
+            bytes = console_glyphs_end(bytes, end);
+            console_glyphs(glyphs, size_t(bytes - glyphs), bytes < end);
+            if (bytes == end) break;
+        }
+        console_act(*bytes++);
     }
 }
 
@@ -616,8 +699,7 @@ std::string console_shown(std::string_view text) {
 }
 
 void console_write(std::string_view bytes) {
-    for (char byte : bytes)
-        console_putc(uint8_t(byte));
+    console_put_run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     screen_settle();
 }
 

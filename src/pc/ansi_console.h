@@ -14,6 +14,8 @@ namespace pc {
 
 // Writes one byte to the console.
 void console_putc(uint8_t byte);
+// Bytes written as console_putc writes them one by one.
+void console_put_run(const uint8_t* bytes, size_t count);
 void console_write(std::string_view bytes);
 // What the console shows of a byte it would otherwise act on.
 constexpr char CONSOLE_STAND_IN = '?';

@@ -5,11 +5,12 @@
 // it, and holds the caller's bytes back while the probe is under way.
 #include "pc/charset_line.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
-#include "pc/charset_filter.h"
 #include "pc/utf8_decoder.h"
+#include "pc/utf8_encoder.h"
 
 namespace pc {
 
@@ -24,6 +25,8 @@ charset settled_charset = charset::cp437;
 constexpr size_t PROBE_HELD_MAX = 4096;
 // The longest report looked for: ESC [ 9999 ; 9999 R.
 constexpr size_t REPORT_LONGEST = 12;
+// A screen's run is encoded this many bytes at a time.
+constexpr size_t SCREEN_PIECE = 256;
 
 // The column of a cursor position report ending text, or 0.
 int report_column(const std::string& text, size_t& report_start) {
@@ -91,14 +94,34 @@ class CharsetLine : public Line {
     // run of a screen's, once it has said there is room.
     line_send send(uint8_t byte) override {
         if (!utf8_out_) return device_->send(byte);
-        // Room is asked before the encoder sees the byte: a byte refused
-        // comes again, and the encoder must see it once.
+        // Room is asked before the glyph is made: a byte refused comes
+        // again, the slow way.
         if (!device_->carrier()) return line_send::no_carrier;
         if (!device_->clear_to_send()) return line_send::not_clear;
         uint8_t out[CHARSET_OUT_MAX];
         size_t count = encoder_.feed(byte, out);
         if (device_->send_run(out, count) == line_send::no_carrier) return line_send::no_carrier;
         return line_send::sent;
+    }
+    // A screen's run: its glyphs made at once, then handed to the device
+    // as one run of units, a glyph each, so that each goes whole as send
+    // hands it on.
+    size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                       line_send& result) override {
+        if (!utf8_out_ || lengths != nullptr)
+            return device_->send_screen(bytes, units, lengths, result);
+        result = line_send::sent;
+        size_t done = 0;
+        while (done < units) {
+            size_t piece = std::min(units - done, SCREEN_PIECE);
+            uint8_t out[SCREEN_PIECE * CHARSET_OUT_MAX + 1];
+            uint8_t glyph_lengths[SCREEN_PIECE];
+            encoder_.feed_run(bytes + done, piece, out, glyph_lengths);
+            size_t took = device_->send_screen(out, piece, glyph_lengths, result);
+            done += took;
+            if (result != line_send::sent) return done;
+        }
+        return units;
     }
     void flush() override { device_->flush(); }
     size_t held() override { return device_->held(); }

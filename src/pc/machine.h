@@ -69,6 +69,11 @@ class Machine {
     // machine's poll() says so when they would find nothing new, and
     // every wait sets it back to 0, as time passed that no poll counted.
     void skip_polls(unsigned n) { polls_to_skip_ = n; }
+    // The polls the machine has said it would skip now: a writer that
+    // would poll at each of its bytes may write that many and one more
+    // before it polls, as long as it counts the ones it passed over.
+    unsigned polls_skippable() const { return polls_to_skip_; }
+    void polls_passed(unsigned n) { polls_to_skip_ -= n < polls_to_skip_ ? n : polls_to_skip_; }
 
     // The line device of a serial port (0 = COM1 ... 3 = COM4), or null
     // when no device answers there. The machine keeps ownership.

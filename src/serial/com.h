@@ -28,6 +28,11 @@ int16_t com_set_line(int16_t even_parity, int16_t data_bits);
 void com_close();
 void com_putc(uint8_t c);
 void com_puts(const char* text);
+// A screen's bytes, as com_putc would send them one by one (the carrier
+// tested at each), in one call to the line. Returns how many went: all of
+// them, or fewer when the line must wait for clear-to-send (the next one
+// has then gone the slow way, so at least one went).
+size_t com_put_screen(const uint8_t* bytes, size_t count);
 int16_t com_getc();
 // What the line still holds for the caller, sent but not yet taken (as far
 // as the line can tell; 0 on a port not open).

@@ -62,6 +62,22 @@ void com_putc(uint8_t c) {
     }
 }
 
+size_t com_put_screen(const uint8_t* bytes, size_t count) {
+    if (!com_state.port_open || count == 0) return count;
+    pc::line_send result = pc::line_send::sent;
+    size_t sent = com_state.line->send_screen(bytes, count, nullptr, result);
+    switch (result) {
+        case pc::line_send::sent:
+            return sent;
+        case pc::line_send::no_carrier:
+            com_carrier_lost();
+        case pc::line_send::not_clear:
+            send_byte(bytes[sent]);
+            return sent + 1;
+    }
+    return sent;
+}
+
 // The carrier is tested once for the whole text.
 void com_puts(const char* text) {
     if (!com_state.port_open) return;

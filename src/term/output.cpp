@@ -110,6 +110,16 @@ void put_char_paged(uint8_t c) {
     if (c == pc::ASCII_LF) page_check();
 }
 
+void put_run_paged(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    pc::console_put_run(bytes, count);
+    if (caller_remote()) {
+        for (size_t sent = 0; sent < count;)
+            sent += com_put_screen(bytes + sent, count - sent);
+    }
+    if (bytes[count - 1] == pc::ASCII_LF) page_check();
+}
+
 void clear_local_area() {
     pc::video_scroll_up(0, pc::ATTR_NORMAL, 0, 0, TEXT_LAST_ROW, pc::SCREEN_LAST_COL);
     pc::video_set_cursor(0, 0);

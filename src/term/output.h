@@ -2,6 +2,7 @@
 // is always written first, then the caller unless the caller is local.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 void put_both(const char* text);
@@ -25,6 +26,9 @@ void put_error_line(const char* text);
 void new_lines(uint8_t count);
 void erase_chars(int16_t count);
 void put_char_paged(uint8_t c);
+// Bytes of a screen as put_char_paged writes them one by one, where only
+// the last may be a line end (its page check comes after all of them).
+void put_run_paged(const uint8_t* bytes, size_t count);
 void clear_local_area();
 void clear_screen();
 // Clears the caller's screen alone: ANSI's clear, or a form feed without it.

@@ -1,15 +1,19 @@
 // Writing one screen file to both sides, byte for byte, paged. The file
-// is read in blocks; every byte is still written and followed by the
-// abort poll on its own, so a key stops the display at the next byte.
+// is read in blocks and written in runs, each followed by the abort poll,
+// so a key stops the display where it would at the next byte.
 // The display lasts until the caller has what it wrote: his keys until
 // then are the display's, and none is left for the prompt after it.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "door/caller_info.h"
 #include "pc/ascii.h"
 #include "pc/dos_file.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "serial/com.h"
 #include "term/caller_keys.h"
 #include "term/colors.h"
@@ -113,11 +117,55 @@ void apply_first_byte(int c) {
     }
 }
 
+// Bytes of the block are waiting; false at the end of the file.
+bool reader_fill(ScreenReader& r) {
+    if (r.next < r.length) return true;
+    r.length = std::fread(r.block, 1, sizeof r.block, r.file);
+    r.next = 0;
+    return r.length > 0;
+}
+
+// Nobody has typed: the poll after a byte would find nothing, unless a
+// key comes while the byte is written.
+bool keys_quiet() {
+    return pc::kbd_queue_empty() && (caller_info.local_mode || !caller_key_waiting());
+}
+
+// The most bytes that may go before the next poll: one while a key
+// waits, else as many as the machine would skip polls and one more.
+size_t run_most(bool polled) {
+    if (!polled) return SIZE_MAX;
+    if (!keys_quiet()) return 1;
+    return size_t(pc::machine().polls_skippable()) + 1;
+}
+
+// The bytes from here that go as one run: up to a line end (whose page
+// check may end the display) and never a Ctrl-Z. 0 when the first is one.
+size_t run_length(const uint8_t* bytes, size_t most) {
+    const void* line_end = std::memchr(bytes, pc::ASCII_LF, most);
+    size_t count = line_end ? size_t(static_cast<const uint8_t*>(line_end) - bytes) + 1 : most;
+    const void* sub = std::memchr(bytes, pc::ASCII_SUB, count);
+    return sub ? size_t(static_cast<const uint8_t*>(sub) - bytes) : count;
+}
+
+// The bytes go in runs between the points where anything can happen: a
+// line end, a Ctrl-Z, a poll the machine does not skip, a key waiting.
+// Between them a poll would find what it finds after the run, so the run
+// stops where the byte would have: the poll comes after its last byte,
+// and no byte of it reaches the caller before that poll.
 void write_file(ScreenReader& reader) {
     while (!stop_display) {
-        int c = reader_next(reader);
-        if (c == EOF) break;
-        if (c != pc::ASCII_SUB) put_char_paged(uint8_t(c));
+        if (!reader_fill(reader)) break;
+        bool polled = prompt_style != PROMPT_ANY_KEY;
+        const uint8_t* run = reader.block + reader.next;
+        size_t most = std::min(reader.length - reader.next, run_most(polled));
+        size_t count = run_length(run, most);
+        if (polled && count > 1) pc::machine().polls_passed(unsigned(count - 1));
+        if (count == 0)
+            count = 1;  // a Ctrl-Z: nothing written, the poll after it kept
+        else
+            put_run_paged(run, count);
+        reader.next += count;
         if (redisplay_request) {
             reader_rewind(reader);
             redisplay_request = 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "pc/charset_filter.h"
 #include "pc/utf8_decoder.h"
+#include "pc/utf8_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Utf8Decoder decoder;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "pc/charset_filter.h"
 #include "pc/utf8_decoder.h"
+#include "pc/utf8_encoder.h"
 
 namespace {
 

@@ -81,6 +81,10 @@ struct Node {
     // The caller's terminal echoes the caller's typing itself (a telnet
     // client that refused the door's echo).
     bool caller_echoes = false;
+    // After each poll it makes the machine says it would skip this many
+    // (as a host does while its view is up and the door writes fast), so
+    // that a screen goes in runs; 0 polls at every byte.
+    unsigned polls_skipped = 0;
     // The rows of the caller's screen as the line tells them (0: it does
     // not), and the rows he resizes to once this many bytes have gone to
     // him (0 for never).

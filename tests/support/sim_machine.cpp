@@ -169,6 +169,7 @@ uint32_t SimMachine::tick_count() {
 void SimMachine::poll() {
     run_steps();
     check_hangup();
+    if (node_.polls_skipped != 0) skip_polls(node_.polls_skipped);
 }
 
 // Where the host's idle() would wake: the next tick, or the start of the

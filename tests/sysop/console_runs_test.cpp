@@ -4,6 +4,7 @@
 // bar's guard in the chain and without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ void runs_byte_at_a_time(const std::string& bytes) {
 
 void runs_as_runs(const std::string& bytes) {
     pc::console_write(bytes);
+}
+
+// A screen file's runs end wherever a poll falls: the same bytes in
+// pieces of a few bytes each, what is held carried from one to the next.
+void runs_in_pieces(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0, piece = 3; at < bytes.size(); at += piece, piece = piece == 3 ? 13 : 3)
+        pc::console_put_run(data + at, std::min(piece, bytes.size() - at));
+    pc::screen_settle();
 }
 
 struct RunCase {
@@ -71,6 +81,13 @@ const std::vector<RunCase> RUN_CASES = {
     {"line feeds on row 22", "\x1b[23;1H", "one\r\ntwo\r\nthree"},
     {"a sequence breaking a run", "", "ab\x1b[2Ccd\x1b[Kef"},
     {"erase display mid-run", "\x1b[10;10H", "left\x1b[Jright\x1b[1Jmore"},
+    // Bytes below 20h that are glyphs, among words of text and high bytes.
+    {"low glyphs and controls among words", "",
+     std::string("abcdefgh\x01ijklmnop\x1aqrstuvw\tx\xdb\xdb\xdb\xdb\x1f\x1e"
+                 "\x7f\x80"
+                 "abcdefg\rhijklmno\x1b[1mpqrs\x00tuvwxyz\x0b\x0c\x0e",
+                 70) +
+         runs_repeat('\xb1', 70) + "\n\b\bend"},
 };
 
 struct ScreenState {
@@ -114,7 +131,41 @@ TEST_F(ConsoleRuns, RunsLeaveTheScreenAsBytesDo) {
             ScreenState bytes = runs_result(c, guarded, runs_byte_at_a_time);
             ScreenState runs = runs_result(c, guarded, runs_as_runs);
             EXPECT_EQ(runs.text(), bytes.text());
+            ScreenState pieces = runs_result(c, guarded, runs_in_pieces);
+            EXPECT_EQ(pieces.text(), bytes.text()) << "in pieces";
         }
+    }
+}
+
+// Screen-file bytes of every kind (text, glyphs below 20h, controls,
+// sequences, high bytes) in pieces of any length: a fixed stream of
+// pseudo-random bytes, so that a failure comes back the same.
+TEST_F(ConsoleRuns, AnyBytesInAnyPiecesLeaveTheScreenAsBytesDo) {
+    const std::string alphabet =
+        std::string("abcdefgh \r\n\t\b\x07\x1b[;0123456789mHJKABCDsu\x01\x1a", 39) +
+        "\xb0\xcd\xdb\xff\x7f?";
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 600; ++i)
+            bytes += alphabet[next() % alphabet.size()];
+        RunCase c{"random", "", bytes};
+        bool guarded = round % 2 == 1;
+        ScreenState expected = runs_result(c, guarded, runs_byte_at_a_time);
+        ScreenState got = runs_result(c, guarded, [&next](const std::string& text) {
+            const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+            for (size_t at = 0; at < text.size();) {
+                size_t piece = std::min<size_t>(1 + next() % 100, text.size() - at);
+                pc::console_put_run(data + at, piece);
+                at += piece;
+            }
+            pc::screen_settle();
+        });
+        EXPECT_EQ(got.text(), expected.text()) << "round " << round;
     }
 }
 

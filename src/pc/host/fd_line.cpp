@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <system_error>
 
 #include "pc/host/host_lines.h"
@@ -214,10 +216,6 @@ bool FdLine::set_speed(unsigned) {
     return false;
 }
 
-bool FdLine::sendable() const {
-    return !host_hangup_pending() && peer_present();
-}
-
 // Room while the door's own queue holds less than a chunk.
 bool FdLine::clear_to_send() {
     return pending() < chunk_;
@@ -282,6 +280,107 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     }
     if (pending() >= chunk_) send_queued(true);
     return pc::line_send::sent;
+}
+
+// The units of a screen's run that go before the queue is full (or all
+// of them, room being SIZE_MAX), each unit's carrier tested; their bytes
+// in `length`. `gone` says a test found the caller gone. A function of
+// its own, so that the tests keep their flags in registers.
+[[gnu::noinline]] size_t FdLine::screen_units(const uint8_t* bytes, const uint8_t* lengths,
+                                              size_t units, size_t room, size_t& length,
+                                              bool& gone) const {
+    size_t taken = 0;
+    if (lengths == nullptr && !telnet_) {
+        size_t most = std::min(units, room);
+        while (taken < most && carrier_now())
+            ++taken;
+        length = taken;
+        gone = taken < most;
+        return taken;
+    }
+    if (!telnet_) {
+        // Units that all fit need no count of where the queue fills.
+        size_t total = std::accumulate(lengths, lengths + units, size_t(0));
+        if (total <= room) {
+            while (taken < units && carrier_now())
+                ++taken;
+            gone = taken < units;
+            length = gone ? std::accumulate(lengths, lengths + taken, size_t(0)) : total;
+            return taken;
+        }
+    }
+    // A unit's bytes take one place in the queue each, an IAC two.
+    size_t queued = 0;
+    length = 0;
+    gone = false;
+    while (taken < units && queued < room) {
+        if (!carrier_now()) {
+            gone = true;
+            break;
+        }
+        size_t unit = lengths ? lengths[taken] : 1;
+        queued += unit;
+        if (telnet_)
+            queued += size_t(std::count(bytes + length, bytes + length + unit, TELNET_IAC));
+        length += unit;
+        ++taken;
+    }
+    return taken;
+}
+
+// Bytes queued as they go on the line: an IAC doubled on telnet.
+void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
+    if (!telnet_) {
+        out_.insert(out_.end(), bytes, bytes + length);
+        return;
+    }
+    size_t at = out_.size();
+    out_.resize(at + length + size_t(std::count(bytes, bytes + length, TELNET_IAC)));
+    uint8_t* to = out_.data() + at;
+    for (size_t i = 0; i < length; ++i) {
+        *to++ = bytes[i];
+        if (bytes[i] == TELNET_IAC) *to++ = TELNET_IAC;
+    }
+}
+
+// A screen's run, unit by unit as send and send_run take them. A run
+// comes between two of the door's key polls: the caller's input that
+// arrives while it is queued stops the sending it would have stopped had
+// the poll come at every byte, and the rest of the run is only queued
+// (the poll after the run decides what becomes of it).
+size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                           pc::line_send& result) {
+    result = pc::line_send::sent;
+    if (units == 0) return 0;
+    if (!carrier()) {
+        result = pc::line_send::no_carrier;
+        return 0;
+    }
+    if (pending() >= chunk_) send_queued(true);
+    uint64_t began = delivered_.load();
+    bool may_send = true;
+    size_t done = 0;
+    while (done < units) {
+        // Up to where the queue is full (a queue still full takes one
+        // more unit before it is sent again), or the run's end.
+        size_t room = !may_send ? SIZE_MAX : pending() < chunk_ ? chunk_ - pending() : 1;
+        size_t length = 0;
+        bool gone = false;
+        size_t taken = screen_units(bytes, lengths ? lengths + done : nullptr, units - done, room,
+                                    length, gone);
+        if (!closed_) queue_bytes(bytes, length);
+        bytes += length;
+        done += taken;
+        if (gone) {
+            result = pc::line_send::no_carrier;
+            return done;
+        }
+        if (may_send && pending() >= chunk_) {
+            send_queued(true, began);
+            may_send = pending() < chunk_;
+        }
+    }
+    return units;
 }
 
 // What has gone is forgotten; a stuck or vanished caller's rest with it.
@@ -460,10 +559,15 @@ void FdLine::flush() {
 // two chunks). Anything else (a prompt, a flush, the farewell) goes as
 // the kernel takes it.
 void FdLine::send_queued(bool screen) {
+    send_queued(screen, delivered_.load());
+}
+
+// The same, where the caller's input that stops a screen's bytes is what
+// came after delivered_before.
+void FdLine::send_queued(bool screen, uint64_t delivered_before) {
     before_send();
     if (telnet_) take_answers();
     bool had = pending() > 0;
-    uint64_t delivered_before = delivered_.load();
     while (pending() > 0 && !(screen && pending() < chunk_)) {
         if (!sendable()) break;  // nobody left to send to
         if (screen && pending() < 2 * flush_threshold_ && input_came(delivered_before)) {

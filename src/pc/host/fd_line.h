@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/host/host_signals.h"
 #include "pc/line.h"
 #include "pc/telnet_codec.h"
 
@@ -70,6 +71,8 @@ class FdLine : public pc::Line {
     void put_run(const uint8_t* bytes, size_t count) final;
     pc::line_send send(uint8_t byte) final;
     pc::line_send send_run(const uint8_t* bytes, size_t count) final;
+    size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                       pc::line_send& result) final;
     void flush() override;
     size_t held() override;
     void wait_taken() override;
@@ -85,7 +88,7 @@ class FdLine : public pc::Line {
     // no broken pipe or reset, and the sending has not been stuck.
     bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
     // Worth sending to: no hang-up signal and the caller still there.
-    bool sendable() const;
+    bool sendable() const { return !host_hangup_pending() && peer_present(); }
     int line_fd() const { return out_fd_; }
     // Puts a device's settings back before its descriptor is closed.
     virtual void release() {}
@@ -112,6 +115,10 @@ class FdLine : public pc::Line {
     bool input_waiting() const;
     void take_delivery();
     void send_queued(bool screen);
+    void send_queued(bool screen, uint64_t delivered_before);
+    size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
+                        size_t& length, bool& gone) const;
+    void queue_bytes(const uint8_t* bytes, size_t length);
     size_t room();
     void wait_room(bool input_first);
     void wait_writable(bool input_first);
@@ -122,6 +129,15 @@ class FdLine : public pc::Line {
     bool stalled() const;
     void chunk_follow(clock::time_point now);
     size_t pending() const { return out_.size() - out_sent_; }
+    // carrier() as a screen's run tests it at each byte: kept to loads.
+    // The flags are or-ed, not tested one after another: one branch a byte.
+    [[gnu::always_inline]] bool carrier_now() const {
+        unsigned down = unsigned(!dcd_) |
+                        unsigned(host_hangup_received.load(std::memory_order_relaxed)) |
+                        unsigned(peer_gone_.load(std::memory_order_relaxed)) |
+                        unsigned(send_stuck_.load(std::memory_order_relaxed));
+        return down == 0;
+    }
     void queue(uint8_t byte, bool screen);
     void drop_sent();
     void set_nonblocking();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/cp437.h"
+#include "pc/utf8_encoder.h"
 
 namespace pc::host {
 
@@ -94,19 +95,6 @@ bool keys_from_function_key(int number, Key& key) {
     return true;
 }
 
-void keys_append_utf8(char32_t ch, std::string& bytes) {
-    if (ch < 0x80) {
-        bytes += char(ch);
-    } else if (ch < 0x800) {
-        bytes += char(0xC0 | (ch >> 6));
-        bytes += char(0x80 | (ch & 0x3F));
-    } else {
-        bytes += char(0xE0 | (ch >> 12));
-        bytes += char(0x80 | ((ch >> 6) & 0x3F));
-        bytes += char(0x80 | (ch & 0x3F));
-    }
-}
-
 struct key_sequence {
     uint8_t scan;
     const char* bytes;
@@ -127,7 +115,8 @@ void host_keys_to_terminal(const Key& key, std::string& bytes) {
     if (key.ascii == ASCII_BACKSPACE) {
         bytes += char(ASCII_DEL);  // what a pty's line discipline erases with
     } else if (key.ascii >= 0x80) {
-        keys_append_utf8(cp437_to_unicode(key.ascii), bytes);
+        const Utf8Glyph& glyph = utf8_glyph(key.ascii);
+        bytes.append(reinterpret_cast<const char*>(glyph.bytes), glyph.length);
     } else if (key.ascii != 0) {
         bytes += char(key.ascii);  // control characters stay themselves
     } else if (key.scan == SCAN_CTRL_2) {

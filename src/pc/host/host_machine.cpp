@@ -328,7 +328,13 @@ int HostMachine::idle_timeout_ms(uint64_t wait_ns) {
 
 void HostMachine::poll() {
     check_hangup();
-    if (!view_active() && !attach_serving()) return;
+    // Without a view there is nothing but the hang-up to look for, and a
+    // screen's every send tests the line for it anyway: the polls in
+    // between need not come here, so a screen may go in runs.
+    if (!view_active() && !attach_serving()) {
+        skip_polls(pc::POLL_STRIDE_MAX - 1);
+        return;
+    }
     uint64_t now = nanoseconds_since_start();
     poll_pacer.clock_read(now);
     skip_polls(poll_pacer.stride() - 1);

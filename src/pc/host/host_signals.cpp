@@ -15,9 +15,10 @@
 
 namespace pc::host {
 
+std::atomic<bool> host_hangup_received{false};
+
 namespace {
 
-std::atomic<bool> host_hangup_received{false};
 std::atomic<bool> host_break_ignored{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
@@ -96,10 +97,6 @@ void host_signals_install() {
 
 void host_signals_ignore_break(bool ignored) {
     host_break_ignored.store(ignored);
-}
-
-bool host_hangup_pending() {
-    return host_hangup_received.load();
 }
 
 void host_signals_block_in_thread() {
