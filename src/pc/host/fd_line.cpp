@@ -22,6 +22,7 @@
 #include "pc/host/host_lines.h"
 #include "pc/host/host_signals.h"
 #include "pc/host/host_wake.h"
+#include "pc/line_units.h"
 
 namespace pc::host {
 
@@ -579,6 +580,7 @@ void FdLine::send_queued(bool screen, uint64_t delivered_before) {
             wait_room(true);
             continue;
         }
+        can = pc::line_unit_end(out_.data(), out_.size(), out_sent_ + can, telnet_) - out_sent_;
         out_committed_ = std::max(out_committed_, out_sent_ + can);
         ssize_t sent = write(out_fd_, out_.data() + out_sent_, can);
         if (sent > 0) {
