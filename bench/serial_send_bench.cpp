@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "door/caller_info.h"
-#include "pc/host/host_machine.h"
+#include "caller/caller_info.h"
+#include "pc/host/machine/host_machine.h"
 #include "pc/machine.h"
 #include "serial/com.h"
 

@@ -1,11 +1,11 @@
 # Fails when a file of src/ includes a header of a folder its layer may not
 # use. RULES is a list of "folder:used,used"; the caller record
-# (door/caller_info.h and the fixed_text.h it is built from) is open to
+# (caller/caller_info.h and the fixed_text.h it is built from) is open to
 # every layer.
 cmake_policy(SET CMP0057 NEW)
 # A rule with nothing after its colon keeps its empty field.
 cmake_policy(SET CMP0007 NEW)
-set(shared_headers "door/caller_info.h" "door/fixed_text.h")
+set(shared_headers "caller/caller_info.h" "caller/fixed_text.h")
 set(failures "")
 foreach(rule IN LISTS RULES)
   string(REPLACE ":" ";" fields "${rule}")

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/call_log.h"
-#include "door/caller_info.h"
+#include "caller/call_log.h"
+#include "caller/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/machine.h"
 #include "serial/com.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "door/call_log.h"
-#include "door/caller_info.h"
-#include "door/door_config.h"
+#include "caller/call_log.h"
+#include "caller/caller_info.h"
+#include "caller/door_config.h"
+#include "caller/drop_file.h"
 #include "door/door_exit.h"
-#include "door/drop_file.h"
 #include "pc/call_event.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"

@@ -1,7 +1,7 @@
 // Opening the caller's port for the door at start-up.
 #include "door/door_start.h"
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "door/door_exit.h"
 #include "pc/ansi_console.h"
 #include "serial/com.h"

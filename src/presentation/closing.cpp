@@ -2,7 +2,7 @@
 // credit when it is due) and the sign-off banner.
 #include <cstdio>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "door/door_exit.h"
 #include "presentation/presentation.h"
 #include "presentation/settings.h"

@@ -18,9 +18,9 @@
 #include <optional>
 #include <set>
 
-#include "door/caller_info.h"
-#include "door/door_config.h"
-#include "door/drop_file.h"
+#include "caller/caller_info.h"
+#include "caller/door_config.h"
+#include "caller/drop_file.h"
 #include "pc/dos_file.h"
 #include "pc/file_writers.h"
 #include "pc/machine.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "door/call_log.h"
-#include "door/door_config.h"
+#include "caller/call_log.h"
+#include "caller/door_config.h"
+#include "caller/text_scan.h"
 #include "door/door_start.h"
-#include "door/text_scan.h"
 #include "pc/dos_file.h"
 #include "pc/path_error.h"
 #include "presentation/presentation.h"
@@ -18,7 +18,7 @@
 #include "sysop/time_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
-#include "term/paging.h"
+#include "term/page_check.h"
 
 std::optional<pc::TextFile> list_file;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/text_scan.h"
+#include "caller/text_scan.h"
 
 int16_t menu_count;
 char list_path[LIST_PATH_SIZE];

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "term/colors.h"
 #include "term/keys.h"
 #include "term/output.h"
-#include "term/paging.h"
+#include "term/page_check.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/call_event.h"
 #include "pc/dos_file.h"
 #include "pc/path_error.h"

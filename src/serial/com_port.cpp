@@ -2,7 +2,7 @@
 // and the line settings.
 #include <string>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/charset_line.h"
 #include "pc/machine.h"
 #include "serial/com.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/ansi_sequence.h"
 #include "pc/format_text.h"

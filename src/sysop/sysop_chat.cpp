@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/call_event.h"
 #include "pc/keyboard.h"
@@ -19,7 +19,7 @@
 #include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
-#include "term/paging.h"
+#include "term/page_check.h"
 
 namespace {
 

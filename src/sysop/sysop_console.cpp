@@ -2,12 +2,12 @@
 // the key poll, wherever the door is waiting.
 #include "sysop/sysop_console.h"
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/call_event.h"
 #include "pc/saturate.h"
-#include "sysop/dos_shell.h"
 #include "sysop/status_bar.h"
 #include "sysop/sysop_chat.h"
+#include "sysop/sysop_shell.h"
 #include "sysop/time_watch.h"
 #include "term/call_end.h"
 #include "term/hotkey_table.h"

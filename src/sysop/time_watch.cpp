@@ -3,7 +3,7 @@
 // wait for an answer ends after four minutes of silence.
 #include "sysop/time_watch.h"
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/call_event.h"
 #include "pc/idle_deadline.h"
 #include "pc/machine.h"

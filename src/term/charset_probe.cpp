@@ -1,7 +1,7 @@
 // The character-set probe at the start of a call (see charset_probe.h).
 #include "term/charset_probe.h"
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/charset_line.h"
 #include "pc/idle_deadline.h"
 #include "pc/machine.h"

@@ -3,7 +3,7 @@
 // anything is returned.
 #include "term/keys.h"
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/idle_deadline.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"

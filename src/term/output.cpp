@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/ascii.h"
 #include "pc/charset_line.h"
@@ -15,7 +15,7 @@
 #include "serial/com.h"
 #include "term/colors.h"
 #include "term/local_screen.h"
-#include "term/paging.h"
+#include "term/page_check.h"
 
 namespace {
 

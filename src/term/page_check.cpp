@@ -1,7 +1,8 @@
 // The check after every line end: counts lines against the caller's
 // screen, lets the sysop's hotkeys through during output, and stops at a
 // full page with the MORE prompt.
-#include "door/caller_info.h"
+#include "term/page_check.h"
+#include "caller/caller_info.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "serial/com.h"
@@ -10,7 +11,6 @@
 #include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
-#include "term/paging.h"
 
 uint8_t paging_on = 0;
 uint8_t prompt_style = PROMPT_MORE;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"
 #include "term/caller_keys.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/ascii.h"
 #include "pc/dos_file.h"
 #include "pc/keyboard.h"
@@ -20,7 +20,7 @@
 #include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
-#include "term/paging.h"
+#include "term/page_check.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "door/caller_info.h"
-#include "door/chain_txt.h"
-#include "door/door32_sys.h"
-#include "door/door_config.h"
-#include "door/door_sys.h"
-#include "door/dorinfo_def.h"
+#include "caller/caller_info.h"
+#include "caller/chain_txt.h"
+#include "caller/door32_sys.h"
+#include "caller/door_config.h"
+#include "caller/door_sys.h"
+#include "caller/dorinfo_def.h"
 #include "fuzz_machine.h"
 #include "presentation/settings.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/host/host_shell_text.h"
+#include "pc/host/shell/host_shell_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "call_bytes.h"
-#include "door/call_log.h"
+#include "caller/call_log.h"
 #include "pc/charset_line.h"
 #include "support/temp_dir.h"
 #include "term/charset_probe.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "door/door_exit.h"
 #include "pc/machine.h"
 #include "serial/com.h"

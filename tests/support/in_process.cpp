@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "door/call_log.h"
-#include "door/caller_info.h"
+#include "caller/call_log.h"
+#include "caller/caller_info.h"
+#include "caller/drop_file.h"
 #include "door/door_exit.h"
-#include "door/drop_file.h"
 #include "pc/ansi_console.h"
 #include "pc/call_event.h"
 #include "pc/charset_line.h"
@@ -42,7 +42,7 @@
 #include "term/call_end.h"
 #include "term/caller_keys.h"
 #include "term/charset_probe.h"
-#include "term/paging.h"
+#include "term/page_check.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "door/caller_info.h"
+#include "caller/caller_info.h"
 #include "pc/ansi_console.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"

@@ -1,0 +1,672 @@
+// A line over file descriptors.
+#include "pc/host/line/fd_line.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <system_error>
+
+#include "pc/host/line/host_lines.h"
+#include "pc/host/machine/host_signals.h"
+#include "pc/host/machine/host_wake.h"
+#include "pc/line_units.h"
+
+namespace pc::host {
+
+namespace {
+
+constexpr size_t LINE_READ_SIZE = 512;
+// The longest single wait for a full descriptor: the hang-up flag is looked
+// at again after it.
+constexpr int LINE_WAIT_SLICE_MS = 1000;
+
+void (*line_wait_hook)() = nullptr;
+
+// A caller who reads as fast as the door writes frees room within
+// microseconds, sooner than a sleep ends: the door looks again this long
+// before it sleeps.
+constexpr auto LINE_SPIN = std::chrono::microseconds(50);
+// The sleeps of a wait on the caller: the first this long, each next one
+// twice the last, up to the most (a key still ends a sleep at once).
+constexpr long LINE_SLEEP_FIRST_US = 100;
+constexpr long LINE_SLEEP_MOST_US = 10000;
+// The caller's input the receive thread has not handed on yet is waited
+// for this long at most.
+constexpr auto LINE_DELIVERY_WAIT = std::chrono::milliseconds(2);
+// While the door waits on the caller the views get a frame this often.
+constexpr auto LINE_HOOK_EVERY = std::chrono::milliseconds(30);
+
+// Telnet answers kept for the door's next flush at most: a client that
+// floods requests while the door is not flushing (the sysop's shell) gets
+// no more answers than this, rather than the door's memory.
+constexpr size_t LINE_ANSWERS_MAX = 4096;
+
+bool line_retry_later(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
+FdLine::FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds)
+    : in_fd_(in_fd), out_fd_(out_fd), telnet_(telnet), owns_fds_(owns_fds) {
+    stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    set_nonblocking();
+    probe_queue();
+    // Every telnet line opens with the door's options, whoever accepted it.
+    if (telnet_) decoder_.open(out_);
+}
+
+FdLine::~FdLine() {
+    close();
+}
+
+// The kernel's count of the bytes on their way to the caller: a socket's
+// or a terminal's output queue (SIOCOUTQ and TIOCOUTQ are one request; a
+// Unix socket counts its buffers' whole size, a pty nothing), a pipe's
+// unread bytes, and on TCP the bytes not sent yet (SIOCOUTQNSD): what is
+// sent belongs to TCP, whose window and the network's round trip decide
+// how much is on its way. A descriptor that has none of these is bounded
+// by the door's own queue alone.
+void FdLine::probe_queue() {
+    struct stat found {};
+    if (fstat(out_fd_, &found) != 0) return;
+    int count = 0;
+    if (S_ISFIFO(found.st_mode)) {
+        if (ioctl(out_fd_, FIONREAD, &count) == 0) probe_ = queue_probe::pipe;
+        return;
+    }
+    int protocol = 0;
+    socklen_t size = sizeof protocol;
+    if (S_ISSOCK(found.st_mode) &&
+        getsockopt(out_fd_, SOL_SOCKET, SO_PROTOCOL, &protocol, &size) == 0 &&
+        protocol == IPPROTO_TCP) {
+        if (ioctl(out_fd_, SIOCOUTQNSD, &count) == 0) probe_ = queue_probe::tcp;
+        return;
+    }
+    if ((S_ISSOCK(found.st_mode) || S_ISCHR(found.st_mode)) &&
+        ioctl(out_fd_, TIOCOUTQ, &count) == 0)
+        probe_ = queue_probe::outq;
+}
+
+// Non-blocking, so that neither a full peer nor a reader that another
+// process beat to the input can hold the door; the flags found are put
+// back at close, as the descriptors may be shared with the BBS.
+void FdLine::set_nonblocking() {
+    in_flags_ = fcntl(in_fd_, F_GETFL);
+    if (in_flags_ >= 0) fcntl(in_fd_, F_SETFL, in_flags_ | O_NONBLOCK);
+    if (out_fd_ == in_fd_) return;
+    out_flags_ = fcntl(out_fd_, F_GETFL);
+    if (out_flags_ >= 0) fcntl(out_fd_, F_SETFL, out_flags_ | O_NONBLOCK);
+}
+
+void FdLine::restore_flags() {
+    if (out_fd_ != in_fd_ && out_flags_ >= 0) fcntl(out_fd_, F_SETFL, out_flags_);
+    if (in_flags_ >= 0) fcntl(in_fd_, F_SETFL, in_flags_);
+}
+
+void FdLine::start(pc::line_receiver receiver) {
+    if (closed_ || !ready() || receiver == nullptr || receive_thread_.joinable()) return;
+    try {
+        receive_thread_ = std::thread([this, receiver] { receive_loop(receiver); });
+    } catch (const std::system_error&) {
+        // A line that cannot hear the caller is no line: the door ends as
+        // for a dropped call rather than waiting on nothing.
+        peer_gone_.store(true);
+    }
+}
+
+// Reads until the caller goes. A separate output descriptor (stdio's
+// pipe or terminal) is watched too: its reader going away is the caller
+// going away, even while nothing is being sent.
+void FdLine::receive_loop(pc::line_receiver receiver) {
+    host_signals_block_in_thread();
+    uint8_t buffer[LINE_READ_SIZE];
+    int watched_out = out_fd_ == in_fd_ ? -1 : out_fd_;
+    for (;;) {
+        pollfd fds[3] = {{in_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {watched_out, 0, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) break;
+        if (fds[0].revents == 0) continue;
+        ssize_t got = read(in_fd_, buffer, sizeof buffer);
+        if (got > 0) {
+            deliver(buffer, size_t(got), receiver);
+            delivered_.fetch_add(1);
+            continue;
+        }
+        if (got < 0 && (errno == EINTR || line_retry_later(errno))) continue;
+        // End of file, EIO from a pty whose other side closed or a serial
+        // line hung up by DCD, a reset connection: the caller has gone.
+        break;
+    }
+    mark_gone();
+}
+
+// The waiting door hears of it at once through the wake-up.
+void FdLine::mark_gone() {
+    peer_gone_.store(true);
+    host_wake_signal();
+}
+
+// A telnet client tells its size; a pty has the size its host gave it (a
+// socket, a pipe or a serial port has none).
+uint16_t FdLine::caller_rows() {
+    if (telnet_) return telnet_rows_.load();
+    winsize size = {};
+    if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_row;
+}
+
+void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver) {
+    std::vector<uint8_t> answers;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t data = bytes[i];
+        if (!telnet_ || decoder_.feed(bytes[i], data, answers)) receiver(data);
+    }
+    if (telnet_) {
+        caller_echoes_.store(decoder_.options().door_refused(TELNET_OPTION_ECHO));
+        telnet_rows_.store(decoder_.caller_rows());
+    }
+    if (!answers.empty()) {
+        std::lock_guard<std::mutex> hold(answers_mutex_);
+        if (answers_.size() + answers.size() <= LINE_ANSWERS_MAX)
+            answers_.insert(answers_.end(), answers.begin(), answers.end());
+    }
+    host_wake_signal();
+}
+
+// The client's answers go out with the door's next flush, which a waiting
+// door makes at once as the wake-up rings: ahead of the queued data, which
+// holds only whole bytes then.
+void FdLine::take_answers() {
+    std::lock_guard<std::mutex> hold(answers_mutex_);
+    if (answers_.empty()) return;
+    out_.insert(out_.begin() + std::ptrdiff_t(out_sent_), answers_.begin(), answers_.end());
+    // They go whole, whatever an abort drops after them.
+    out_committed_ = std::max(out_committed_, out_sent_) + answers_.size();
+    answers_.clear();
+}
+
+void FdLine::stop_receiving() {
+    if (!receive_thread_.joinable()) return;
+    uint64_t one = 1;
+    ssize_t written = write(stop_fd_, &one, sizeof one);
+    (void)written;
+    receive_thread_.join();
+}
+
+// A socket or pipe has no speed, and an inherited terminal is used as the
+// host set it.
+bool FdLine::set_speed(unsigned) {
+    return false;
+}
+
+// Room while the door's own queue holds less than a chunk.
+bool FdLine::clear_to_send() {
+    return pending() < chunk_;
+}
+
+// Every byte the door sends passes here: kept inline in its callers.
+inline void FdLine::queue(uint8_t byte, bool screen) {
+    if (telnet_) {
+        pc::telnet_encode(byte, out_);
+    } else {
+        out_.push_back(byte);
+    }
+    if (pending() >= chunk_) send_queued(screen);
+}
+
+void FdLine::put(uint8_t byte) {
+    if (closed_ || !sendable()) return;
+    queue(byte, false);
+}
+
+// A run is queued whole before any of it is sent, so a write never ends
+// inside it (a glyph's bytes, a telnet pair).
+void FdLine::put_run(const uint8_t* bytes, size_t count) {
+    if (closed_ || !sendable()) return;
+    for (size_t i = 0; i < count; ++i) {
+        if (telnet_) {
+            pc::telnet_encode(bytes[i], out_);
+        } else {
+            out_.push_back(bytes[i]);
+        }
+    }
+    if (pending() >= chunk_) send_queued(false);
+}
+
+// A screen's byte (the driver's send, with the door's key poll after each
+// one): when the queue is still full (the caller's input was looked at
+// first, or the chunk has shrunk), room is made here.
+pc::line_send FdLine::send(uint8_t byte) {
+    if (!carrier()) return pc::line_send::no_carrier;
+    if (pending() >= chunk_) {
+        send_queued(true);
+        if (!carrier()) return pc::line_send::no_carrier;
+    }
+    if (!closed_) queue(byte, true);
+    return pc::line_send::sent;
+}
+
+// A screen's bytes that go together (a glyph's), as send does one.
+pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
+    if (!carrier()) return pc::line_send::no_carrier;
+    if (pending() >= chunk_) {
+        send_queued(true);
+        if (!carrier()) return pc::line_send::no_carrier;
+    }
+    if (closed_) return pc::line_send::sent;
+    for (size_t i = 0; i < count; ++i) {
+        if (telnet_) {
+            pc::telnet_encode(bytes[i], out_);
+        } else {
+            out_.push_back(bytes[i]);
+        }
+    }
+    if (pending() >= chunk_) send_queued(true);
+    return pc::line_send::sent;
+}
+
+// The units of a screen's run that go before the queue is full (or all
+// of them, room being SIZE_MAX), each unit's carrier tested; their bytes
+// in `length`. `gone` says a test found the caller gone. A function of
+// its own, so that the tests keep their flags in registers.
+[[gnu::noinline]] size_t FdLine::screen_units(const uint8_t* bytes, const uint8_t* lengths,
+                                              size_t units, size_t room, size_t& length,
+                                              bool& gone) const {
+    size_t taken = 0;
+    if (lengths == nullptr && !telnet_) {
+        size_t most = std::min(units, room);
+        while (taken < most && carrier_now())
+            ++taken;
+        length = taken;
+        gone = taken < most;
+        return taken;
+    }
+    if (!telnet_) {
+        // Units that all fit need no count of where the queue fills.
+        size_t total = std::accumulate(lengths, lengths + units, size_t(0));
+        if (total <= room) {
+            while (taken < units && carrier_now())
+                ++taken;
+            gone = taken < units;
+            length = gone ? std::accumulate(lengths, lengths + taken, size_t(0)) : total;
+            return taken;
+        }
+    }
+    // A unit's bytes take one place in the queue each, an IAC two.
+    size_t queued = 0;
+    length = 0;
+    gone = false;
+    while (taken < units && queued < room) {
+        if (!carrier_now()) {
+            gone = true;
+            break;
+        }
+        size_t unit = lengths ? lengths[taken] : 1;
+        queued += unit;
+        if (telnet_)
+            queued += size_t(std::count(bytes + length, bytes + length + unit, TELNET_IAC));
+        length += unit;
+        ++taken;
+    }
+    return taken;
+}
+
+// Bytes queued as they go on the line: an IAC doubled on telnet.
+void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
+    if (!telnet_) {
+        out_.insert(out_.end(), bytes, bytes + length);
+        return;
+    }
+    size_t at = out_.size();
+    out_.resize(at + length + size_t(std::count(bytes, bytes + length, TELNET_IAC)));
+    uint8_t* to = out_.data() + at;
+    for (size_t i = 0; i < length; ++i) {
+        *to++ = bytes[i];
+        if (bytes[i] == TELNET_IAC) *to++ = TELNET_IAC;
+    }
+}
+
+// A screen's run, unit by unit as send and send_run take them. A run
+// comes between two of the door's key polls: the caller's input that
+// arrives while it is queued stops the sending it would have stopped had
+// the poll come at every byte, and the rest of the run is only queued
+// (the poll after the run decides what becomes of it).
+size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                           pc::line_send& result) {
+    result = pc::line_send::sent;
+    if (units == 0) return 0;
+    if (!carrier()) {
+        result = pc::line_send::no_carrier;
+        return 0;
+    }
+    if (pending() >= chunk_) send_queued(true);
+    uint64_t began = delivered_.load();
+    bool may_send = true;
+    size_t done = 0;
+    while (done < units) {
+        // Up to where the queue is full (a queue still full takes one
+        // more unit before it is sent again), or the run's end.
+        size_t room = !may_send ? SIZE_MAX : pending() < chunk_ ? chunk_ - pending() : 1;
+        size_t length = 0;
+        bool gone = false;
+        size_t taken = screen_units(bytes, lengths ? lengths + done : nullptr, units - done, room,
+                                    length, gone);
+        if (!closed_) queue_bytes(bytes, length);
+        bytes += length;
+        done += taken;
+        if (gone) {
+            result = pc::line_send::no_carrier;
+            return done;
+        }
+        if (may_send && pending() >= chunk_) {
+            send_queued(true, began);
+            may_send = pending() < chunk_;
+        }
+    }
+    return units;
+}
+
+// What has gone is forgotten; a stuck or vanished caller's rest with it.
+void FdLine::drop_sent() {
+    if (pending() == 0 || !sendable()) {
+        out_.clear();
+        out_sent_ = 0;
+        out_committed_ = 0;
+        return;
+    }
+    out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(out_sent_));
+    out_committed_ = out_committed_ > out_sent_ ? out_committed_ - out_sent_ : 0;
+    out_sent_ = 0;
+}
+
+void fd_line_on_wait(void (*hook)()) {
+    line_wait_hook = hook;
+}
+
+size_t FdLine::kernel_queued() {
+    int count = 0;
+    if (probe_ == queue_probe::none) return 0;
+    unsigned long request = probe_ == queue_probe::pipe  ? FIONREAD
+                            : probe_ == queue_probe::tcp ? SIOCOUTQNSD
+                                                         : TIOCOUTQ;
+    if (ioctl(out_fd_, request, &count) != 0 || count < 0) count = 0;
+    size_t queued = size_t(count);
+    // The queue letting bytes go is the caller taking them.
+    if (queued < kernel_seen_) {
+        taken_since_ += kernel_seen_ - queued;
+        moved();
+    }
+    kernel_seen_ = queued;
+    return queued;
+}
+
+// Bytes from the caller that the receive thread has not read yet.
+bool FdLine::input_waiting() const {
+    int count = 0;
+    return ioctl(in_fd_, FIONREAD, &count) == 0 && count > 0;
+}
+
+bool FdLine::input_came(uint64_t delivered_before) const {
+    return delivered_.load() != delivered_before || input_waiting();
+}
+
+// The caller's bytes that have come reach the receive ring before the door
+// goes on, so its next key poll sees them.
+void FdLine::take_delivery() {
+    if (!input_waiting()) return;
+    uint64_t before = delivered_.load();
+    auto until = clock::now() + LINE_DELIVERY_WAIT;
+    while (delivered_.load() == before && clock::now() < until)
+        sched_yield();
+}
+
+// The no-progress watch: it starts when the door begins to wait on the
+// caller and starts again whenever something moves towards him.
+void FdLine::watch_begin() {
+    if (watching_) return;
+    watching_ = true;
+    moved_at_ = clock::now();
+    sleeps_ = 0;
+}
+
+void FdLine::moved() {
+    moved_at_ = clock::now();
+    sleeps_ = 0;
+}
+
+bool FdLine::stalled() const {
+    return watching_ && clock::now() - moved_at_ >= LINE_SEND_STALL_LIMIT;
+}
+
+// The chunk follows the caller's pace, looked at while the door waits for
+// him: what he took over the window, as much as he takes in two chunk
+// times. A caller who takes more than that finds the chunk gone at each
+// read and so shows a pace twice the chunk's: it doubles each window
+// until it no longer holds him back. A window that began long before this
+// wait counts the door's own pace too, and is begun again instead.
+// Not on TCP, whose round trip would read as a slow caller (and whose
+// caller's side keeps taking small pieces long after he has stopped
+// reading).
+void FdLine::chunk_follow(clock::time_point now) {
+    if (probe_ == queue_probe::tcp) return;
+    auto elapsed = now - rate_since_;
+    if (elapsed < LINE_RATE_WINDOW) return;
+    if (elapsed < 4 * LINE_RATE_WINDOW) {
+        double seconds = std::chrono::duration<double>(elapsed).count();
+        double chunk_seconds = std::chrono::duration<double>(2 * LINE_CHUNK_TIME).count();
+        auto wanted = size_t(double(taken_since_) / seconds * chunk_seconds);
+        chunk_ = std::clamp(wanted, LINE_CHUNK_MIN, flush_threshold_);
+    }
+    rate_since_ = now;
+    taken_since_ = 0;
+}
+
+// How much of a screen's queue may go now: up to a chunk, once the kernel
+// holds no more than half of one.
+size_t FdLine::room() {
+    size_t queued = kernel_queued();
+    if (queued > chunk_ / 2) return 0;
+    size_t can = std::min(pending(), chunk_ - queued);
+    // The tail of a write the kernel took in part goes whole.
+    if (out_committed_ > out_sent_) can = std::max(can, out_committed_ - out_sent_);
+    return can;
+}
+
+// One sleep of a wait on the caller, ended early by his input when the
+// door is to look at it first. The views get their frame when the wait is
+// a long one.
+void FdLine::sleep_on_line(bool input_first) {
+    long us = std::min(LINE_SLEEP_FIRST_US << std::min(sleeps_, 10), LINE_SLEEP_MOST_US);
+    ++sleeps_;
+    if (us >= 1000 && line_wait_hook && clock::now() - hooked_at_ >= LINE_HOOK_EVERY) {
+        hooked_at_ = clock::now();
+        line_wait_hook();
+    }
+    timespec timeout = {0, us * 1000};
+    pollfd fd = {input_first ? in_fd_ : -1, POLLIN, 0};
+    ppoll(&fd, 1, &timeout, nullptr);
+}
+
+// Waits until the kernel's queue has room for the next chunk, the caller's
+// input comes (when it is to be looked at first), or the caller has taken
+// nothing for the stall limit.
+void FdLine::wait_room(bool input_first) {
+    watch_begin();
+    uint64_t delivered_before = delivered_.load();
+    auto began = clock::now();
+    auto spin_until = began + LINE_SPIN;
+    for (;;) {
+        if (!sendable()) return;
+        if (stalled()) {
+            send_stuck_.store(true);
+            return;
+        }
+        if (input_first && input_came(delivered_before)) return;
+        auto now = clock::now();
+        chunk_follow(now);
+        if (room() > 0) return;
+        if (now < spin_until) {
+            sched_yield();
+            continue;
+        }
+        sleep_on_line(input_first);
+    }
+}
+
+// A full descriptor (a pty, a pipe, a socket whose buffer is full): waits a
+// while for it to take more, or for the caller's input when the door is to
+// look at that first.
+void FdLine::wait_writable(bool input_first) {
+    watch_begin();
+    if (stalled()) {
+        send_stuck_.store(true);
+        return;
+    }
+    if (line_wait_hook) line_wait_hook();
+    auto left = LINE_SEND_STALL_LIMIT - (clock::now() - moved_at_);
+    auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {input_first ? in_fd_ : -1, POLLIN, 0}};
+    // Whatever poll says, the next write tells what the descriptor is up to.
+    poll(fds, 2, int(std::clamp<long long>(left_ms, 1, LINE_WAIT_SLICE_MS)));
+}
+
+void FdLine::flush() {
+    send_queued(false);
+}
+
+// Sends what is queued. A screen's bytes go a chunk at a time as the
+// kernel's queue lets them, and only until the door's queue has room for
+// more; the caller's input stops them, so that the key poll after each
+// byte sees a Ctrl-K before one more chunk goes (though not for ever: a
+// caller who types without end still gets his screen once the queue holds
+// two chunks). Anything else (a prompt, a flush, the farewell) goes as
+// the kernel takes it.
+void FdLine::send_queued(bool screen) {
+    send_queued(screen, delivered_.load());
+}
+
+// The same, where the caller's input that stops a screen's bytes is what
+// came after delivered_before.
+void FdLine::send_queued(bool screen, uint64_t delivered_before) {
+    before_send();
+    if (telnet_) take_answers();
+    bool had = pending() > 0;
+    while (pending() > 0 && !(screen && pending() < chunk_)) {
+        if (!sendable()) break;  // nobody left to send to
+        if (screen && pending() < 2 * flush_threshold_ && input_came(delivered_before)) {
+            take_delivery();
+            break;
+        }
+        size_t can = screen ? room() : pending();
+        if (can == 0) {
+            wait_room(true);
+            continue;
+        }
+        can = pc::line_unit_end(out_.data(), out_.size(), out_sent_ + can, telnet_) - out_sent_;
+        out_committed_ = std::max(out_committed_, out_sent_ + can);
+        ssize_t sent = write(out_fd_, out_.data() + out_sent_, can);
+        if (sent > 0) {
+            out_sent_ += size_t(sent);
+            kernel_seen_ += size_t(sent);
+            // The kernel full a moment ago took some: the caller did.
+            if (after_full_) moved();
+            after_full_ = false;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent == 0 || line_retry_later(errno)) {
+            after_full_ = true;
+            wait_writable(screen);
+            continue;
+        }
+        // EPIPE, ECONNRESET, EIO: the caller has gone.
+        mark_gone();
+        break;
+    }
+    // All of it handed over: nothing is waited on until the next wait.
+    if (had && pending() == 0) watching_ = false;
+    drop_sent();
+}
+
+size_t FdLine::held() {
+    if (closed_ || !sendable()) return 0;
+    return pending() + kernel_queued();
+}
+
+// One wait of a display's end for the caller to take what is on its way;
+// his input (which the receive ring gets first) ends it.
+void FdLine::wait_taken() {
+    if (closed_ || !sendable()) return;
+    send_queued(false);
+    if (!sendable() || kernel_queued() == 0) {
+        watching_ = false;
+        take_delivery();
+        return;
+    }
+    watch_begin();
+    uint64_t delivered_before = delivered_.load();
+    auto spin_until = clock::now() + LINE_SPIN;
+    while (clock::now() < spin_until) {
+        if (kernel_queued() == 0 || input_came(delivered_before)) {
+            take_delivery();
+            return;
+        }
+        sched_yield();
+    }
+    if (stalled()) {
+        send_stuck_.store(true);
+        return;
+    }
+    sleep_on_line(true);
+    take_delivery();
+}
+
+// An abort's: what the door queued and no write has been asked to take
+// is dropped. What the kernel holds is on its way already.
+void FdLine::purge() {
+    if (closed_) return;
+    out_.resize(std::max(out_sent_, out_committed_));
+    if (pending() == 0) drop_sent();
+}
+
+void FdLine::close() {
+    if (closed_) return;
+    stop_receiving();
+    flush();
+    closed_ = true;
+    release();
+    restore_flags();
+    if (owns_fds_) {
+        ::close(in_fd_);
+        if (out_fd_ != in_fd_) ::close(out_fd_);
+    }
+    if (stop_fd_ >= 0) ::close(stop_fd_);
+    stop_fd_ = -1;
+}
+
+std::unique_ptr<FdLine> line_open_fd(int in_fd, int out_fd, bool telnet) {
+    if (fcntl(in_fd, F_GETFD) < 0 || fcntl(out_fd, F_GETFD) < 0) return nullptr;
+    auto line = std::make_unique<FdLine>(in_fd, out_fd, telnet, false);
+    if (!line->ready()) return nullptr;
+    return line;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,193 @@
+// A line over file descriptors: a socket, pty, pipe pair or tty. A receive
+// thread plays the UART's receive interrupt; output is gathered and sent a
+// few hundred bytes (a serial device) or kilobytes (a stream) at a time,
+// never more ahead of the caller than the kernel's queue shows he is
+// taking; the caller is there as long as the descriptors say so.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "pc/host/machine/host_signals.h"
+#include "pc/line.h"
+#include "pc/telnet_codec.h"
+
+namespace pc::host {
+
+// Queued output goes out in chunks of at most this much: a few hundred
+// bytes on a serial device, where the carrier is read at each flush, and
+// some kilobytes on a socket, pipe or pty, where each write costs a system
+// call and wakes the reader. A waiting door sends what it holds at once.
+constexpr size_t LINE_FLUSH_THRESHOLD = 512;
+constexpr size_t LINE_STREAM_FLUSH_THRESHOLD = 8192;
+// What is ahead of the caller is at most one chunk in the kernel's queue
+// (SIOCOUTQ, TIOCOUTQ, or FIONREAD on a pipe) and one in the door's own,
+// and a chunk is kept to what the caller takes in about twice this long
+// (at least LINE_CHUNK_MIN, at most the threshold), his pace measured over
+// LINE_RATE_WINDOW or more while the door waits for him. Twice, so that a
+// caller who reads in bursts finds a burst's worth waiting at each.
+constexpr std::chrono::milliseconds LINE_CHUNK_TIME{50};
+constexpr std::chrono::milliseconds LINE_RATE_WINDOW{250};
+constexpr size_t LINE_CHUNK_MIN = 64;
+// A line whose caller takes nothing for this long has lost its caller:
+// counted from when the door begins to wait on it, and again from every
+// byte the kernel's queue lets go towards him.
+constexpr std::chrono::seconds LINE_SEND_STALL_LIMIT{60};
+
+// Runs before every wait for a full line to take more: the machine shows
+// the sysop's views the screen the door has reached, as a door that fills
+// the line faster than a frame is due would otherwise leave them behind
+// for as long as the caller takes nothing.
+void fd_line_on_wait(void (*hook)());
+
+class FdLine : public pc::Line {
+  public:
+    // in_fd and out_fd may be one descriptor. The line owns (and closes)
+    // them only with owns_fds; an inherited one is left open as found.
+    FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds);
+    ~FdLine() override;
+    FdLine(const FdLine&) = delete;
+    FdLine& operator=(const FdLine&) = delete;
+
+    // False when the line could not be set up; it is then of no use.
+    bool ready() const { return stop_fd_ >= 0; }
+    // The descriptors the caller is on (one for a socket or a device).
+    int input_fd() const { return in_fd_; }
+    int output_fd() const { return out_fd_; }
+
+    void start(pc::line_receiver receiver) override;
+    bool set_speed(unsigned bits_per_second) override;
+    bool carrier() final { return dcd_ && sendable(); }
+    bool clear_to_send() override;
+    bool caller_echoes() override { return caller_echoes_.load(); }
+    uint16_t caller_rows() override;
+    void put(uint8_t byte) override;
+    void put_run(const uint8_t* bytes, size_t count) final;
+    pc::line_send send(uint8_t byte) final;
+    pc::line_send send_run(const uint8_t* bytes, size_t count) final;
+    size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                       pc::line_send& result) final;
+    void flush() override;
+    size_t held() override;
+    void wait_taken() override;
+    void purge() override;
+    void keep_queued() override { out_committed_ = std::max(out_committed_, out_.size()); }
+    void close() override;
+
+    // The chunk the line sends in now (for tests and the bench).
+    size_t chunk() const { return chunk_; }
+
+  protected:
+    // The caller as the descriptors tell it: no end of file, no hang-up,
+    // no broken pipe or reset, and the sending has not been stuck.
+    bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
+    // Worth sending to: no hang-up signal and the caller still there.
+    bool sendable() const { return !host_hangup_pending() && peer_present(); }
+    int line_fd() const { return out_fd_; }
+    // Puts a device's settings back before its descriptor is closed.
+    virtual void release() {}
+    // Runs before each sending of what is queued.
+    virtual void before_send() {}
+    // The most a chunk may hold on this device.
+    void set_chunk_limit(size_t limit) { flush_threshold_ = chunk_ = limit; }
+    // The modem's carrier as a serial device last reported it; a line
+    // without modem lines keeps it up. The door's thread's alone.
+    bool dcd_ = true;
+
+  private:
+    using clock = std::chrono::steady_clock;
+    // How the kernel's queue towards the caller is read, if at all.
+    enum class queue_probe : uint8_t { none, outq, pipe, tcp };
+
+    void receive_loop(pc::line_receiver receiver);
+    void deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver);
+    void stop_receiving();
+    void mark_gone();
+    void take_answers();
+    void probe_queue();
+    size_t kernel_queued();
+    bool input_waiting() const;
+    void take_delivery();
+    void send_queued(bool screen);
+    void send_queued(bool screen, uint64_t delivered_before);
+    size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
+                        size_t& length, bool& gone) const;
+    void queue_bytes(const uint8_t* bytes, size_t length);
+    size_t room();
+    void wait_room(bool input_first);
+    void wait_writable(bool input_first);
+    bool input_came(uint64_t delivered_before) const;
+    void sleep_on_line(bool input_first);
+    void watch_begin();
+    void moved();
+    bool stalled() const;
+    void chunk_follow(clock::time_point now);
+    size_t pending() const { return out_.size() - out_sent_; }
+    // carrier() as a screen's run tests it at each byte: kept to loads.
+    // The flags are or-ed, not tested one after another: one branch a byte.
+    [[gnu::always_inline]] bool carrier_now() const {
+        unsigned down = unsigned(!dcd_) |
+                        unsigned(host_hangup_received.load(std::memory_order_relaxed)) |
+                        unsigned(peer_gone_.load(std::memory_order_relaxed)) |
+                        unsigned(send_stuck_.load(std::memory_order_relaxed));
+        return down == 0;
+    }
+    void queue(uint8_t byte, bool screen);
+    void drop_sent();
+    void set_nonblocking();
+    void restore_flags();
+
+    int in_fd_;
+    int out_fd_;
+    bool telnet_;
+    bool owns_fds_;
+    int in_flags_ = -1;
+    int out_flags_ = -1;
+    int stop_fd_ = -1;
+    bool closed_ = false;
+
+    std::thread receive_thread_;
+    pc::TelnetDecoder decoder_;  // the receive thread's alone
+    std::atomic<bool> peer_gone_{false};
+    // The client refused the door's echo: the receive thread's to set.
+    std::atomic<bool> caller_echoes_{false};
+    std::atomic<bool> send_stuck_{false};
+    // Counts each batch of the caller's bytes handed on: the door waits
+    // for the count to move when it sees input the thread has not read.
+    std::atomic<uint64_t> delivered_{0};
+    // The rows a telnet client last told: the receive thread's to set.
+    std::atomic<uint16_t> telnet_rows_{0};
+    std::mutex answers_mutex_;
+    std::vector<uint8_t> answers_;  // telnet answers from the receive side
+
+    // The rest is the door's thread's alone.
+    size_t flush_threshold_ = LINE_STREAM_FLUSH_THRESHOLD;
+    size_t chunk_ = LINE_STREAM_FLUSH_THRESHOLD;
+    std::vector<uint8_t> out_;
+    size_t out_sent_ = 0;
+    // The end of what a write was last asked to take: the tail of a write
+    // the kernel took in part still goes, whatever a purge drops.
+    size_t out_committed_ = 0;
+    queue_probe probe_ = queue_probe::none;
+    // The kernel's queue at the last look.
+    size_t kernel_seen_ = 0;
+    // Waiting on the caller: since when nothing moved towards him.
+    bool watching_ = false;
+    clock::time_point moved_at_{};
+    // The caller's pace: what the kernel's queue let go since when.
+    clock::time_point rate_since_{};
+    size_t taken_since_ = 0;
+    // The last write found the descriptor full.
+    bool after_full_ = false;
+    // Sleeps in a row while nothing moved: each twice the one before.
+    int sleeps_ = 0;
+    clock::time_point hooked_at_{};
+};
+
+}  // namespace pc::host
