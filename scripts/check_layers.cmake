@@ -1,11 +1,8 @@
 # Fails when a file of src/ includes a header of a folder its layer may not
-# use. RULES is a list of "folder:used,used"; the caller record
-# (caller/caller_info.h and the fixed_text.h it is built from) is open to
-# every layer.
+# use. RULES is a list of "folder:used,used".
 cmake_policy(SET CMP0057 NEW)
 # A rule with nothing after its colon keeps its empty field.
 cmake_policy(SET CMP0007 NEW)
-set(shared_headers "caller/caller_info.h" "caller/fixed_text.h")
 set(failures "")
 foreach(rule IN LISTS RULES)
   string(REPLACE ":" ";" fields "${rule}")
@@ -24,9 +21,6 @@ foreach(rule IN LISTS RULES)
     file(STRINGS ${file} includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"(.*)\".*$" "\\1" header "${line}")
-      if(header IN_LIST shared_headers)
-        continue()
-      endif()
       string(REGEX REPLACE "/[^/]*$" "" header_folder "${header}")
       if(NOT header_folder IN_LIST allowed)
         file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
