@@ -8,23 +8,9 @@
 #include <vector>
 
 #include "pc/telnet_options.h"
+#include "pc/telnet_protocol.h"
 
 namespace pc {
-
-constexpr uint8_t TELNET_IAC = 255;
-constexpr uint8_t TELNET_DONT = 254;
-constexpr uint8_t TELNET_DO = 253;
-constexpr uint8_t TELNET_WONT = 252;
-constexpr uint8_t TELNET_WILL = 251;
-constexpr uint8_t TELNET_SB = 250;
-constexpr uint8_t TELNET_AYT = 246;
-constexpr uint8_t TELNET_SE = 240;
-
-constexpr uint8_t TELNET_OPTION_BINARY = 0;
-constexpr uint8_t TELNET_OPTION_ECHO = 1;
-constexpr uint8_t TELNET_OPTION_SGA = 3;
-// The client tells its window size (RFC 1073).
-constexpr uint8_t TELNET_OPTION_NAWS = 31;
 
 // The longest subnegotiation kept to be read: NAWS has 5 bytes, each of
 // the size's 255s doubled at most.

@@ -1,7 +1,7 @@
 // Telnet option negotiation on the caller's line.
 #include "pc/telnet_options.h"
 
-#include "pc/telnet_codec.h"
+#include "pc/telnet_protocol.h"
 
 namespace pc {
 
