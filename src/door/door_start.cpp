@@ -12,6 +12,7 @@
 #include "caller/door_config.h"
 #include "caller/drop_file.h"
 #include "door/door_exit.h"
+#include "door/open_comm_port.h"
 #include "pc/call_event.h"
 #include "pc/machine.h"
 #include "pc/std_streams.h"

@@ -2,5 +2,3 @@
 #pragma once
 
 void door_start();
-// Opens the caller's port, or ends the door when it cannot be opened.
-void open_comm_port();

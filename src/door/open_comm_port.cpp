@@ -1,5 +1,5 @@
 // Opening the caller's port for the door at start-up.
-#include "door/door_start.h"
+#include "door/open_comm_port.h"
 
 #include "caller/caller_info.h"
 #include "door/door_exit.h"

@@ -16,9 +16,9 @@
 #include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "sysop/time_watch.h"
-#include "term/keys.h"
 #include "term/output.h"
-#include "term/page_check.h"
+#include "term/prompts.h"
+#include "term/show_file.h"
 
 std::optional<pc::TextFile> list_file;
 

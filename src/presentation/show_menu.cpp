@@ -7,9 +7,9 @@
 #include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "term/colors.h"
-#include "term/keys.h"
 #include "term/output.h"
-#include "term/page_check.h"
+#include "term/prompts.h"
+#include "term/show_file.h"
 
 namespace {
 

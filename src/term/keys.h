@@ -1,6 +1,6 @@
 // Key input: the caller's bytes and the sysop's keys through one poll,
 // with the keys bound by the layers above (the sysop's hotkeys) acted on
-// inside it, and the two prompts.
+// inside it.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,5 @@ constexpr uint8_t DELETE = 127;
 int16_t read_local_key();
 int16_t key_waiting();
 int16_t get_key();
-void input_line(char* buffer);
-void wait_any_key();
 // Nothing came in: let the machine wait a little for the next key.
 void wait_for_input();

@@ -2,6 +2,7 @@
 // screen, lets the sysop's hotkeys through during output, and stops at a
 // full page with the MORE prompt.
 #include "term/page_check.h"
+
 #include "caller/caller_info.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -11,6 +12,8 @@
 #include "term/input_watch.h"
 #include "term/keys.h"
 #include "term/output.h"
+#include "term/prompts.h"
+#include "term/show_file.h"
 
 uint8_t paging_on = 0;
 uint8_t prompt_style = PROMPT_MORE;

@@ -1,5 +1,7 @@
 // The two prompts every screen of the door uses: the line editor and the
 // any-key prompt. Both wait in the key poll and watch for an idle caller.
+#include "term/prompts.h"
+
 #include <cstring>
 #include <string_view>
 

@@ -21,6 +21,7 @@
 #include "term/keys.h"
 #include "term/output.h"
 #include "term/page_check.h"
+#include "term/show_file.h"
 
 namespace {
 
