@@ -12,6 +12,7 @@
 #include "pc/call_event.h"
 #include "pc/diagnostic.h"
 #include "pc/dos_file.h"
+#include "pc/exit_codes.h"
 #include "pc/log_file.h"
 #include "pc/machine.h"
 #include "pc/path_error.h"
@@ -19,8 +20,6 @@
 std::string call_log_path;
 
 namespace {
-
-constexpr int16_t EXIT_CODE_LOST_CARRIER = -99;
 
 int log_fd = -1;
 bool open_tried = false;
@@ -95,7 +94,7 @@ const char* call_log_reason(int16_t code) {
     switch (code) {
         case 0:
             return "normal end";
-        case EXIT_CODE_LOST_CARRIER:
+        case pc::EXIT_LOST_CARRIER:
             return "carrier lost";
         case -1:
             return "list file failed";
@@ -156,7 +155,7 @@ void call_log_end(int16_t code) {
     if (!pc::call_event_wanted()) return;
     // A lost carrier overtakes whatever ending was under way when it came.
     const char* reason = pc::call_end_reason_text();
-    if (reason[0] == '\0' || code == EXIT_CODE_LOST_CARRIER) reason = call_log_reason(code);
+    if (reason[0] == '\0' || code == pc::EXIT_LOST_CARRIER) reason = call_log_reason(code);
     pc::call_event("end: %s, errorlevel %d", reason, code & 0xFF);
     pc::call_event_install(nullptr);
     pc::diagnostic_sink_install(nullptr);

@@ -8,6 +8,7 @@
 #include "caller/call_log.h"
 #include "caller/caller_info.h"
 #include "pc/ansi_console.h"
+#include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "serial/com.h"
 #include "sysop/video_guard.h"
@@ -17,8 +18,6 @@
 #include "term/output.h"
 
 namespace {
-
-constexpr int16_t EXIT_LOST_CARRIER = -99;
 
 // Set once the break keys are taken over.
 bool break_hooked = false;
@@ -66,14 +65,14 @@ void door_hook_breaks() {
 
 void door_exit(int16_t code) {
     stop_starting_endings();
-    if (code != EXIT_LOST_CARRIER) say_farewell();
+    if (code != pc::EXIT_LOST_CARRIER) say_farewell();
     give_back_and_end(code);
 }
 
 void lost_carrier() {
     pc::console_write(ansi_bright_yellow);
     pc::console_write("\r\n\r\nLost Carrier!\r\n");
-    door_exit(EXIT_LOST_CARRIER);
+    door_exit(pc::EXIT_LOST_CARRIER);
 }
 
 void door_exit_reset() {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "pc/dos_file.h"
+#include "pc/exit_codes.h"
 #include "pc/host/line/busy_answer.h"
 #include "pc/host/line/fd_line.h"
 #include "pc/host/line/host_lines.h"
@@ -157,7 +158,7 @@ std::string exit_reason(int code) {
     switch (code) {
         case 0:
             return "the caller went back to the BBS";
-        case -99:
+        case EXIT_LOST_CARRIER:
             return host_hangup_pending() ? "the host hung up on the door"
                                          : "the caller's carrier was lost";
         case 1:
