@@ -37,16 +37,6 @@ constexpr char DOOR32_SYS_NAME[] = "DOOR32.SYS";
 constexpr char DORINFO1_NAME[] = "DORINFO1.DEF";
 constexpr char CHAIN_TXT_NAME[] = "CHAIN.TXT";
 
-// The DOS rules' case-blind comparison, for the name of a drop file.
-bool drop_same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::string drop_upper(std::string_view name) {
     std::string upper(name);
     for (char& c : upper)
@@ -75,10 +65,10 @@ DropChoice drop_choice(std::string path, std::string name, DropReaderFunction re
 // A file named on the command line is read as its name says.
 DropChoice drop_choice_by_name(const std::string& path) {
     std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-    if (drop_same_name(name, DOOR32_SYS_NAME))
+    if (pc::dos_same_name(name, DOOR32_SYS_NAME))
         return drop_choice(path, DOOR32_SYS_NAME, read_door32_sys);
     if (dorinfo_node_of(name) != 0) return drop_choice(path, drop_upper(name), read_dorinfo_def);
-    if (drop_same_name(name, CHAIN_TXT_NAME))
+    if (pc::dos_same_name(name, CHAIN_TXT_NAME))
         return drop_choice(path, CHAIN_TXT_NAME, read_chain_txt);
     return drop_choice(path, drop_door_sys_name(), read_door_sys);
 }

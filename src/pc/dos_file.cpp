@@ -31,6 +31,8 @@ char dos_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
+}  // namespace
+
 // ASCII only: DOS names know no other case, and the locale must not matter.
 bool dos_same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -38,6 +40,8 @@ bool dos_same_name(std::string_view a, std::string_view b) {
         if (dos_lower(a[i]) != dos_lower(b[i])) return false;
     return true;
 }
+
+namespace {
 
 bool dos_exists(const std::string& path) {
     struct stat st;

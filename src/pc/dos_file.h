@@ -19,6 +19,8 @@
 
 namespace pc {
 
+// The names are the same without regard to case.
+bool dos_same_name(std::string_view a, std::string_view b);
 // "dir/name"; an empty directory gives the name alone.
 std::string dos_join(std::string_view dir, std::string_view name);
 // The path as it is on disk: each part as written when it exists, else

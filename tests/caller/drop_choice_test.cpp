@@ -143,6 +143,7 @@ TEST(DropChoice, TheFileDropNamesIsReadAsItsNameSays) {
         {"drop/DORINFO3.DEF", " 3 (38400) Three Caller"},
         {"drop/dorinfo2.def", " 2 (38400) Two Caller"},
         {"drop/CHAIN.TXT", " 0 ( 2400) Carl Caller"},
+        {"drop/chain.txt", " 0 ( 2400) Carl Caller"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drop);
