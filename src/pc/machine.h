@@ -46,7 +46,9 @@ class Machine {
         return int64_t(double(tick_count()) * 1000 / TICKS_PER_SECOND);
     }
 
-    // Nothing to do: wait at most one tick for a key or a caller's byte.
+    // Nothing to do: wait for a key or a caller's byte until the next tick,
+    // or, when a prompt armed what its watches said (pc/idle_deadline.h),
+    // until the soonest of it, IDLE_LONGEST_MS at most.
     virtual void idle() = 0;
     // Gather waiting input without waiting (keys into the keyboard queue).
     virtual void poll() = 0;
@@ -162,7 +164,7 @@ bool pausing();
 
 // The door has just taken a byte or a key and more input waits behind it
 // (the receive ring, the keyboard queue): the next idle() must not sleep on
-// it. A loop that takes nothing sleeps as before, so no wait spins.
+// it. A loop that takes nothing still sleeps, so no wait spins.
 void input_note_more_waiting();
 // For the machines: takes the note, true when one was left.
 bool input_take_more_waiting();
