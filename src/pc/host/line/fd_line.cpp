@@ -73,9 +73,10 @@ FdLine::~FdLine() {
     close();
 }
 
-// The kernel's count of the bytes on their way to the caller: a socket's
-// or a terminal's output queue (SIOCOUTQ and TIOCOUTQ are one request; a
-// Unix socket counts its buffers' whole size, a pty nothing), a pipe's
+// Finds which of the kernel's counts of the bytes on their way to the
+// caller this descriptor has: a socket's or a terminal's output queue
+// (SIOCOUTQ and TIOCOUTQ are one request; a Unix socket counts its
+// buffers' whole size, a pty nothing), a pipe's
 // unread bytes, and on TCP the bytes not sent yet (SIOCOUTQNSD): what is
 // sent belongs to TCP, whose window and the network's round trip decide
 // how much is on its way. A descriptor that has none of these is bounded
@@ -401,6 +402,7 @@ void fd_line_on_wait(void (*hook)()) {
     line_wait_hook = hook;
 }
 
+// The bytes on their way to the caller, by the count probe_queue found.
 size_t FdLine::kernel_queued() {
     int count = 0;
     if (probe_ == queue_probe::none) return 0;
