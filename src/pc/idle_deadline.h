@@ -5,7 +5,7 @@
 // Chat quiet on both sides says its clock the same way. A timed pause says
 // the tick it ends at, and its wait sleeps until then in one piece. Every
 // other wait (the wait for clear-to-send, a key read) wakes at the next
-// tick as it always did; no idle() sleeps longer than IDLE_LONGEST_MS, and
+// tick; no idle() sleeps longer than IDLE_LONGEST_MS, and
 // each one takes what was said, so nothing said for one wait is left over
 // for another.
 #pragma once
