@@ -35,7 +35,7 @@ void host_diagnostics_system_log(pc::severity level, std::string_view text);
 // For a bad command line, before the line is known: standard error closed,
 // a socket, or the same file as standard input while that is not a
 // terminal (a super-server's or a BBS's pipe), or --view=none among the
-// arguments. A terminal is the sysop's, as ever.
+// arguments. A terminal is the sysop's, and is written to.
 bool host_diagnostics_usage_unseen(bool view_none_said);
 
 }  // namespace pc::host
