@@ -44,7 +44,7 @@ bool main_view_none_said(int argc, char** argv) {
     return false;
 }
 
-// A terminal's sysop gets the usage as ever; where standard error may be
+// A terminal's sysop gets the usage; where standard error may be
 // the caller's, the system log gets the one line and nobody the usage.
 int main_usage_error(const std::string& error, bool view_none_said) {
     if (pc::host::host_diagnostics_usage_unseen(view_none_said)) {
