@@ -167,7 +167,7 @@ TEST_F(DiagnosticsTest, AClosedStandardErrorSendsThemToTheSystemLog) {
     }
 }
 
-// Where standard error is the sysop's own, it is written as ever and the
+// Where standard error is the sysop's own, it gets every diagnostic and the
 // system log is left alone.
 TEST_F(DiagnosticsTest, ASysopsStandardErrorKeepsThemAll) {
     for (const FailureCase& c : FAILURES) {

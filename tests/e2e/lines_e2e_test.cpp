@@ -513,7 +513,7 @@ void set_door_sys_line(const e2e::Node& node, size_t number, const std::string& 
 }
 
 // A terminal device named by path is made raw for the call and handed back
-// as it was, except that closing it no longer hangs up. A speed of the
+// as it was, except that closing it does not hang up. A speed of the
 // door's table brings 8N1 with it; any other leaves speed and character
 // format as the BBS set them. A pty has no modem lines, so its carrier is
 // the other side being there.

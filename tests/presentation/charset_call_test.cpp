@@ -1,5 +1,5 @@
 // A UTF-8 caller's call: the screens' CP437 glyphs arrive as UTF-8 with
-// every escape sequence as before, and the caller's UTF-8 typing reaches
+// every escape sequence unchanged, and the caller's UTF-8 typing reaches
 // the menu and the chat as CP437 keys. The sysop's side does not change.
 #include <gtest/gtest.h>
 
