@@ -316,8 +316,8 @@ TEST_P(SlowCaller, ReadingAt240BytesASecondIsNeverHungUp) {
     expect_prompt_waits(*caller, *reader, read_so_far + after);
 }
 
-// A caller who reads nothing at all is lost after the minute, as before:
-// a minute of the door's clock, which runs fast here.
+// A caller who reads nothing at all is lost after the minute: a minute
+// of the door's clock, which runs fast here.
 TEST_P(SilentCaller, ReadingNothingIsLostAfterAMinute) {
     caller_line kind = GetParam();
     e2e::FastClock clock;
