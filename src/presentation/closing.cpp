@@ -1,10 +1,11 @@
 // The two ways the presentation ends: the closing message (with the time
 // credit when it is due) and the sign-off banner.
+#include "presentation/closing.h"
+
 #include <cstdio>
 
 #include "caller/caller_info.h"
 #include "door/door_exit.h"
-#include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "presentation/time_credit.h"
 #include "term/colors.h"

@@ -1,10 +1,13 @@
 // The file menu and the continue question.
+#include "presentation/show_menu.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "caller/caller_info.h"
-#include "presentation/presentation.h"
+#include "presentation/closing.h"
+#include "presentation/door_main.h"
 #include "presentation/settings.h"
 #include "term/colors.h"
 #include "term/output.h"

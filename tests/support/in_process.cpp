@@ -29,7 +29,6 @@
 #include "pc/std_streams.h"
 #include "pc/video.h"
 #include "presentation/door_main.h"
-#include "presentation/presentation.h"
 #include "presentation/settings.h"
 #include "presentation/time_credit.h"
 #include "serial/com.h"
