@@ -19,7 +19,6 @@
 #include <numeric>
 #include <system_error>
 
-#include "pc/host/line/host_lines.h"
 #include "pc/host/machine/host_signals.h"
 #include "pc/host/machine/host_wake.h"
 #include "pc/line_units.h"

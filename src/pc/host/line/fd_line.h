@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -189,5 +190,9 @@ class FdLine : public pc::Line {
     int sleeps_ = 0;
     clock::time_point hooked_at_{};
 };
+
+// Inherited descriptors as they are (stdio: 0 and 1; fd:N: N both ways);
+// null when they are not open.
+std::unique_ptr<FdLine> line_open_fd(int in_fd, int out_fd, bool telnet);
 
 }  // namespace pc::host

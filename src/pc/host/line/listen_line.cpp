@@ -2,6 +2,8 @@
 // the machine starts, before any view takes the terminal), or one the host
 // passed (systemd's Accept=no, inetd's wait). The one caller is taken and
 // greeted with the door's telnet options when the line speaks telnet.
+#include "pc/host/line/listen_line.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "pc/host/line/fd_line.h"
-#include "pc/host/line/host_lines.h"
 #include "pc/host/machine/host_diagnostics.h"
 #include "pc/host/machine/host_signals.h"
 #include "pc/host/machine/host_wake.h"

@@ -10,13 +10,14 @@
 // DCD is read once a chunk (every few hundred bytes and every wait), and
 // the kernel hangs the line up when it drops (CLOCAL off), which the
 // receive side hears at once. So no byte costs an ioctl.
+#include "pc/host/line/serial_line.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "pc/host/line/fd_line.h"
-#include "pc/host/line/host_lines.h"
 
 namespace pc::host {
 
