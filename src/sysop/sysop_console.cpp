@@ -24,7 +24,7 @@ constexpr int16_t STATUS_PAGE_KEYS = 2;
 constexpr int16_t STATUS_PAGE_DETAILS = 4;
 
 int16_t shell_key(int16_t) {
-    dos_shell();
+    sysop_shell();
     return KEY_ENTER;
 }
 

@@ -12,7 +12,7 @@
 #include "sysop/status_bar.h"
 #include "term/output.h"
 
-void dos_shell() {
+void sysop_shell() {
     new_lines(2);
     put_line_shown(caller_info.sysop_name.c_str(), PUT_NO_BELL, PUT_SAME_LINE);
     put_line(" Has Exited To Dos, Please Wait ...", PUT_BELL, PUT_NEW_LINE);

@@ -1,4 +1,4 @@
 // The sysop leaving the door for a shell while the caller waits.
 #pragma once
 
-void dos_shell();
+void sysop_shell();
