@@ -112,13 +112,16 @@ constexpr int FDS_SEEN_AT_START = 1024;
 // started with a handful.
 constexpr size_t FD_LIST_READ_SIZE = 4096;
 
-// The descriptor a directory entry of /proc/self/fd names, -1 for "." and "..".
+// The descriptor a directory entry of /proc/self/fd names; -1 for "." and
+// "..", and for one past those seen at the start.
 int fd_of_name(const char* name) {
     int fd = 0;
     if (*name == '\0') return -1;
     for (; *name != '\0'; ++name) {
-        if (*name < '0' || *name > '9' || fd >= FDS_SEEN_AT_START) return -1;
+        if (*name < '0' || *name > '9') return -1;
         fd = fd * 10 + (*name - '0');
+        // Past the numbers seen at the start: looked at when named.
+        if (fd >= FDS_SEEN_AT_START) return -1;
     }
     return fd;
 }
