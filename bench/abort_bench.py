@@ -24,22 +24,18 @@ import shutil
 import socket
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 import tty
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from door_bench import door_sys  # noqa: E402
 
 ANY_KEY = b"Press [Any Key] To Continue "
 CLOSING = b"That Concludes"
 CNF = "drop\r\nBench BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n"
 KINDS = ["socketpair", "tcp", "telnet", "stdio", "pty"]
-
-
-def door_sys():
-    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Bench Caller",
-             "Benchtown", "555-000-1111", "555-000-2222", "SECRET", "30", "12", "12/22/26",
-             "3600", "60", "NG", "24", "Y", "1,2,3", "1", "12/31/99", "1", "Y", "5", "17",
-             "0", "9999", "01/01/70", "bbs", "bbs/gen", "Sam Sysop"]
-    return "".join(line + "\r\n" for line in lines)
 
 
 def screen_line(number):

@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from door_bench import door_sys  # noqa: E402
+
 ANY_KEY = b"Press [Any Key] To Continue "
 MENU_PROMPT = b"(1 - 1) "
 THANKS = b"Thank YOU!"
@@ -29,16 +32,9 @@ CNF_MENU = "drop\r\nShort BBS\r\n0\r\n4\r\n3E8\r\n1\r\nLIST\r\n0\r\n0\r\n"
 WAIT_CALLS = "ppoll,poll,select,pselect6,epoll_wait,epoll_pwait,nanosleep,clock_nanosleep"
 
 
-def door_sys():
-    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Short Caller",
-             "Shorttown", "555-000-1111", "555-000-2222", "SECRET", "30", "12", "12/22/26",
-             "3600", "60", "NG", "24", "Y", "1,2,3", "1", "12/31/99", "1", "Y", "5", "17",
-             "0", "9999", "01/01/70", "bbs", "bbs/gen", "Sam Sysop"]
-    return "".join(line + "\r\n" for line in lines)
-
-
 def make_node(root):
-    files = {"TAVMER.CNF": CNF_MENU, "drop/DOOR.SYS": door_sys(), "welcome": "Welcome\r\n",
+    files = {"TAVMER.CNF": CNF_MENU, "drop/DOOR.SYS": door_sys("Short Caller", "Shorttown"),
+             "welcome": "Welcome\r\n",
              "tavlist": "{1. Screen one\r\n", "one": "Screen one\r\n", "LIST": "one\r\n9\r\n"}
     os.makedirs(os.path.join(root, "drop"))
     for name, text in files.items():

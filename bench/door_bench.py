@@ -41,12 +41,32 @@ SOCKET_BUFFER = 1 << 16  # the most one read takes; the buffers stay as the kern
 SECTIONS = ("screen", "call", "start", "memory", "busy", "paced", "utf8", "idle")
 
 
-def door_sys():
-    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Bench Caller",
-             "Benchtown", "555-000-1111", "555-000-2222", "SECRET", "30", "12", "12/22/26",
+def door_sys(caller="Bench Caller", town="Benchtown"):
+    """The node's DOOR.SYS, for every benchmark of the door."""
+    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", caller,
+             town, "555-000-1111", "555-000-2222", "SECRET", "30", "12", "12/22/26",
              "3600", "60", "NG", "24", "Y", "1,2,3", "1", "12/31/99", "1", "Y", "5", "17",
              "0", "9999", "01/01/70", "bbs", "bbs/gen", "Sam Sysop"]
     return "".join(line + "\r\n" for line in lines)
+
+
+def schedstat(pid):
+    """CPU nanoseconds and times scheduled in, summed over the threads."""
+    cpu = runs = 0
+    base = "/proc/%d/task" % pid
+    try:
+        tasks = os.listdir(base)
+    except OSError:
+        return 0, 0
+    for task in tasks:
+        try:
+            with open(os.path.join(base, task, "schedstat")) as f:
+                fields = f.read().split()
+        except OSError:
+            continue
+        cpu += int(fields[0])
+        runs += int(fields[2])
+    return cpu, runs
 
 
 def ansi_screen(size):
@@ -159,17 +179,7 @@ class Door:
 
     def task_cpu_ns_and_wakeups(self):
         """CPU nanoseconds and times scheduled in, summed over threads."""
-        cpu = wakeups = 0
-        base = "/proc/%d/task" % self.proc.pid
-        for task in os.listdir(base):
-            try:
-                with open(os.path.join(base, task, "schedstat")) as f:
-                    fields = f.read().split()
-            except OSError:
-                continue
-            cpu += int(fields[0])
-            wakeups += int(fields[2])
-        return cpu, wakeups
+        return schedstat(self.proc.pid)
 
     def finish(self, limit=30.0):
         """Answers prompts until the farewell, then reaps the process."""

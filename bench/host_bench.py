@@ -195,23 +195,7 @@ def wakeups(usage):
     return usage.ru_nvcsw + usage.ru_nivcsw
 
 
-def schedstat(pid):
-    """CPU nanoseconds and times scheduled in, summed over the threads."""
-    cpu = runs = 0
-    base = "/proc/%d/task" % pid
-    try:
-        tasks = os.listdir(base)
-    except OSError:
-        return 0, 0
-    for task in tasks:
-        try:
-            with open(os.path.join(base, task, "schedstat")) as f:
-                fields = f.read().split()
-        except OSError:
-            continue
-        cpu += int(fields[0])
-        runs += int(fields[2])
-    return cpu, runs
+schedstat = door_bench.schedstat
 
 
 def switches(pid):

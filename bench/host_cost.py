@@ -33,6 +33,9 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from door_bench import door_sys, schedstat  # noqa: E402
+
 ANY_KEY = b"Press [Any Key] To Continue "
 CNF = "drop\r\nBench BBS\r\n0\r\n4\r\n3E8\r\n0\r\nLIST\r\n0\r\n0\r\n"
 # The descriptor the caller's line is on in the door, as a BBS passes it.
@@ -40,14 +43,6 @@ LINE_FD = 3
 READ_SIZE = 1 << 16
 # Starts timed while the idle nodes run.
 BUSY_SPAWNS = 21
-
-
-def door_sys():
-    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Bench Caller",
-             "Benchtown", "555-000-1111", "555-000-2222", "SECRET", "30", "12", "12/22/26",
-             "3600", "60", "NG", "24", "Y", "1,2,3", "1", "12/31/99", "1", "Y", "5", "17",
-             "0", "9999", "01/01/70", "bbs", "bbs/gen", "Sam Sysop"]
-    return "".join(line + "\r\n" for line in lines)
 
 
 class Kind:
@@ -131,17 +126,7 @@ class Door:
         return figures.get("Pss", 0), private, figures.get("Rss", 0)
 
     def cpu_ns_and_switches(self):
-        cpu = switches = 0
-        base = "/proc/%d/task" % self.pid
-        for task in os.listdir(base):
-            try:
-                with open(os.path.join(base, task, "schedstat")) as f:
-                    fields = f.read().split()
-            except OSError:
-                continue
-            cpu += int(fields[0])
-            switches += int(fields[2])
-        return cpu, switches
+        return schedstat(self.pid)
 
     def hang_up(self):
         """The caller goes; a door that does not end on that is killed."""
