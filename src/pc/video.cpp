@@ -15,25 +15,29 @@ namespace {
 
 video_handler current_handler = video_bios;
 
-struct Window {
-    int top, left, bottom, right;
-};
-
-// Coordinates past the screen are pulled back onto it, as the BIOS of a
-// colour card effectively does; only page 0 exists here.
-Window video_window(const VideoRegs& regs) {
-    return {std::min<int>(regs.ch, SCREEN_LAST_ROW), std::min<int>(regs.cl, SCREEN_LAST_COL),
-            std::min<int>(regs.dh, SCREEN_LAST_ROW), std::min<int>(regs.dl, SCREEN_LAST_COL)};
+int video_clamp_row(int row) {
+    return std::clamp(row, 0, SCREEN_LAST_ROW);
 }
 
-void video_blank_row(Screen& s, int row, const Window& w, uint8_t fill) {
+int video_clamp_col(int col) {
+    return std::clamp(col, 0, SCREEN_LAST_COL);
+}
+
+// Coordinates past the screen are pulled back onto it, as the BIOS of a
+// colour card effectively does.
+VideoWindow video_window_on_screen(const VideoWindow& w) {
+    return {video_clamp_row(w.top), video_clamp_col(w.left), video_clamp_row(w.bottom),
+            video_clamp_col(w.right)};
+}
+
+void video_blank_row(Screen& s, int row, const VideoWindow& w, uint8_t fill) {
     std::fill(&s.cells[row][w.left], &s.cells[row][w.right] + 1, Cell{' ', fill});
 }
 
 // Moves `count` rows of the window from row `from` to row `to` in one go:
 // a full-width window is one block of memory, a narrower one a block per
 // row. The ranges may overlap.
-void video_move_rows(Screen& s, int to, int from, int count, const Window& w) {
+void video_move_rows(Screen& s, int to, int from, int count, const VideoWindow& w) {
     if (count <= 0) return;
     int width = w.right - w.left + 1;
     if (width == SCREEN_COLS) {
@@ -49,44 +53,44 @@ void video_move_rows(Screen& s, int to, int from, int count, const Window& w) {
 
 // Scrolls the window by `lines` rows; up when `up`, else down. A count of
 // 0 or more than the window's height blanks the whole window.
-void video_scroll(Screen& s, const VideoRegs& regs, bool up) {
-    Window w = video_window(regs);
+void video_scroll(Screen& s, const VideoRequest& request, bool up) {
+    VideoWindow w = video_window_on_screen(request.window);
     if (w.top > w.bottom || w.left > w.right) return;
     int height = w.bottom - w.top + 1;
-    int lines = regs.al;
-    if (lines == 0 || lines > height) lines = height;
+    int lines = request.lines;
+    if (lines <= 0 || lines > height) lines = height;
     int kept = height - lines;
     if (up) {
         video_move_rows(s, w.top, w.top + lines, kept, w);
         for (int row = w.bottom - lines + 1; row <= w.bottom; ++row)
-            video_blank_row(s, row, w, regs.bh);
+            video_blank_row(s, row, w, request.fill);
     } else {
         video_move_rows(s, w.top + lines, w.top, kept, w);
         for (int row = w.top; row < w.top + lines; ++row)
-            video_blank_row(s, row, w, regs.bh);
+            video_blank_row(s, row, w, request.fill);
     }
 }
 
-// Writes CX copies from the cursor on, row after row, stopping at the end
-// of the screen; the cursor stays where it is.
-void video_repeat(Screen& s, const VideoRegs& regs, bool with_attr) {
+// Writes `count` copies from the cursor on, row after row, stopping at the
+// end of the screen; the cursor stays where it is.
+void video_repeat(Screen& s, const VideoRequest& request, bool with_attr) {
     int cell = s.cursor_row * SCREEN_COLS + s.cursor_col;
-    int end = std::min(cell + int(regs.cx()), SCREEN_ROWS * SCREEN_COLS);
+    int end = cell + std::min(request.count, SCREEN_ROWS * SCREEN_COLS - cell);
     for (; cell < end; ++cell) {
         Cell& c = s.cells[cell / SCREEN_COLS][cell % SCREEN_COLS];
-        c.ch = regs.al;
-        if (with_attr) c.attr = regs.bl;
+        c.ch = request.ch;
+        if (with_attr) c.attr = request.attr;
     }
 }
 
-void video_run(Screen& s, const VideoRegs& regs) {
-    int row = std::min<int>(regs.dh, SCREEN_LAST_ROW);
-    int col = std::min<int>(regs.dl, SCREEN_LAST_COL);
-    int count = std::min<int>(regs.cx(), SCREEN_COLS - col);
-    if (regs.text == nullptr || count <= 0) return;
+void video_run(Screen& s, const VideoRequest& request) {
+    int row = video_clamp_row(request.row);
+    int col = video_clamp_col(request.col);
+    int count = std::min(request.count, SCREEN_COLS - col);
+    if (request.text == nullptr || count <= 0) return;
     Cell* cell = &s.cells[row][col];
     for (int i = 0; i < count; ++i)
-        cell[i] = Cell{regs.text[i], regs.bl};
+        cell[i] = Cell{request.text[i], request.attr};
     s.cursor_row = row;
     s.cursor_col = std::min(col + count, SCREEN_LAST_COL);
 }
@@ -98,11 +102,10 @@ void video_line_feed(Screen& s) {
         ++s.cursor_row;
         return;
     }
-    VideoRegs scroll;
-    scroll.al = 1;
-    scroll.bh = s.cells[s.cursor_row][s.cursor_col].attr;
-    scroll.dh = SCREEN_LAST_ROW;
-    scroll.dl = SCREEN_LAST_COL;
+    VideoRequest scroll{.op = video_op::scroll_up,
+                        .window = {0, 0, SCREEN_LAST_ROW, SCREEN_LAST_COL},
+                        .lines = 1,
+                        .fill = s.cells[s.cursor_row][s.cursor_col].attr};
     video_scroll(s, scroll, true);
 }
 
@@ -128,34 +131,37 @@ void video_teletype_byte(Screen& s, uint8_t byte) {
     }
 }
 
-uint8_t video_clamp_byte(int value) {
-    return uint8_t(std::clamp(value, 0, 255));
+void video_read_cursor_into(const Screen& s, VideoRequest& request) {
+    request.row = s.cursor_row;
+    request.col = s.cursor_col;
+    request.shape = {s.cursor_start, s.cursor_end};
 }
 
-VideoRegs video_request(video_function function) {
-    VideoRegs regs;
-    regs.ah = function;
-    return regs;
+void video_read_cell_into(const Screen& s, VideoRequest& request) {
+    const Cell& cell = s.cells[s.cursor_row][s.cursor_col];
+    request.ch = cell.ch;
+    request.attr = cell.attr;
 }
 
-void video_scroll_call(video_function function, int lines, uint8_t fill, int top, int left,
-                       int bottom, int right) {
-    VideoRegs regs = video_request(function);
-    regs.al = video_clamp_byte(lines);
-    regs.bh = fill;
-    regs.ch = video_clamp_byte(top);
-    regs.cl = video_clamp_byte(left);
-    regs.dh = video_clamp_byte(bottom);
-    regs.dl = video_clamp_byte(right);
-    video_call(regs);
+void video_read_mode_into(VideoRequest& request) {
+    request.mode = VIDEO_MODE_COLOR_TEXT;
+    request.columns = SCREEN_COLS;
+    request.page = 0;
+}
+
+void video_scroll_call(video_op op, int lines, uint8_t fill, int top, int left, int bottom,
+                       int right) {
+    VideoRequest request{
+        .op = op, .window = {top, left, bottom, right}, .lines = lines, .fill = fill};
+    video_call(request);
 }
 
 }  // namespace
 
-void video_call(VideoRegs& regs) {
+void video_call(VideoRequest& request) {
     screen_settle();
     video_handler handler = current_handler ? current_handler : video_bios;
-    handler(regs);
+    handler(request);
 }
 
 video_handler video_get_handler() {
@@ -167,53 +173,45 @@ void video_set_handler(video_handler handler) {
     current_handler = handler;
 }
 
-void video_bios(VideoRegs& regs) {
+void video_bios(VideoRequest& request) {
     Screen& s = screen();
-    bool page0 = regs.bh == 0;
-    switch (regs.ah) {
-        case VIDEO_SET_CURSOR_SHAPE:
-            s.cursor_start = regs.ch;
-            s.cursor_end = regs.cl;
+    bool page0 = request.page == 0;
+    switch (request.op) {
+        case video_op::set_cursor_shape:
+            s.cursor_start = request.shape.start;
+            s.cursor_end = request.shape.end;
             break;
-        case VIDEO_SET_CURSOR:
+        case video_op::set_cursor:
             if (!page0) break;
-            s.cursor_row = std::min<int>(regs.dh, SCREEN_LAST_ROW);
-            s.cursor_col = std::min<int>(regs.dl, SCREEN_LAST_COL);
+            s.cursor_row = video_clamp_row(request.row);
+            s.cursor_col = video_clamp_col(request.col);
             break;
-        case VIDEO_READ_CURSOR:
-            if (!page0) break;
-            regs.dh = uint8_t(s.cursor_row);
-            regs.dl = uint8_t(s.cursor_col);
-            regs.ch = s.cursor_start;
-            regs.cl = s.cursor_end;
+        case video_op::read_cursor:
+            if (page0) video_read_cursor_into(s, request);
             break;
-        case VIDEO_SCROLL_UP:
-            video_scroll(s, regs, true);
+        case video_op::scroll_up:
+            video_scroll(s, request, true);
             break;
-        case VIDEO_SCROLL_DOWN:
-            video_scroll(s, regs, false);
+        case video_op::scroll_down:
+            video_scroll(s, request, false);
             break;
-        case VIDEO_READ_CHAR_ATTR:
-            if (!page0) break;
-            regs.al = s.cells[s.cursor_row][s.cursor_col].ch;
-            regs.ah = s.cells[s.cursor_row][s.cursor_col].attr;
+        case video_op::read_cell:
+            if (page0) video_read_cell_into(s, request);
             break;
-        case VIDEO_WRITE_CHAR_ATTR:
-            if (page0) video_repeat(s, regs, true);
+        case video_op::write_char_attr:
+            if (page0) video_repeat(s, request, true);
             break;
-        case VIDEO_WRITE_CHAR:
-            if (page0) video_repeat(s, regs, false);
+        case video_op::write_char:
+            if (page0) video_repeat(s, request, false);
             break;
-        case VIDEO_TELETYPE:
-            if (page0) video_teletype_byte(s, regs.al);
+        case video_op::teletype:
+            if (page0) video_teletype_byte(s, request.ch);
             break;
-        case VIDEO_WRITE_RUN:
-            if (page0) video_run(s, regs);
+        case video_op::write_run:
+            if (page0) video_run(s, request);
             break;
-        case VIDEO_READ_MODE:
-            regs.al = VIDEO_MODE_COLOR_TEXT;
-            regs.ah = SCREEN_COLS;
-            regs.bh = 0;
+        case video_op::read_mode:
+            video_read_mode_into(request);
             break;
         default:
             break;
@@ -221,80 +219,69 @@ void video_bios(VideoRegs& regs) {
 }
 
 void video_set_cursor(int row, int col) {
-    VideoRegs regs = video_request(VIDEO_SET_CURSOR);
-    regs.dh = video_clamp_byte(row);
-    regs.dl = video_clamp_byte(col);
-    video_call(regs);
+    VideoRequest request{.op = video_op::set_cursor, .row = row, .col = col};
+    video_call(request);
 }
 
 void video_read_cursor(int& row, int& col) {
-    VideoRegs regs = video_request(VIDEO_READ_CURSOR);
-    video_call(regs);
-    row = regs.dh;
-    col = regs.dl;
+    VideoRequest request{.op = video_op::read_cursor};
+    video_call(request);
+    row = request.row;
+    col = request.col;
 }
 
 void video_scroll_up(int lines, uint8_t fill, int top, int left, int bottom, int right) {
-    video_scroll_call(VIDEO_SCROLL_UP, lines, fill, top, left, bottom, right);
+    video_scroll_call(video_op::scroll_up, lines, fill, top, left, bottom, right);
 }
 
 void video_scroll_down(int lines, uint8_t fill, int top, int left, int bottom, int right) {
-    video_scroll_call(VIDEO_SCROLL_DOWN, lines, fill, top, left, bottom, right);
+    video_scroll_call(video_op::scroll_down, lines, fill, top, left, bottom, right);
 }
 
 void video_set_cursor_shape(uint8_t start, uint8_t end) {
-    VideoRegs regs = video_request(VIDEO_SET_CURSOR_SHAPE);
-    regs.ch = start;
-    regs.cl = end;
-    video_call(regs);
+    VideoRequest request{.op = video_op::set_cursor_shape, .shape = {start, end}};
+    video_call(request);
 }
 
 int video_read_mode() {
-    VideoRegs regs = video_request(VIDEO_READ_MODE);
-    video_call(regs);
-    return regs.al;
+    VideoRequest request{.op = video_op::read_mode};
+    video_call(request);
+    return request.mode;
 }
 
 void video_read_char_attr(uint8_t& ch, uint8_t& attr) {
-    VideoRegs regs = video_request(VIDEO_READ_CHAR_ATTR);
-    video_call(regs);
-    ch = regs.al;
-    attr = regs.ah;
+    VideoRequest request{.op = video_op::read_cell};
+    video_call(request);
+    ch = request.ch;
+    attr = request.attr;
 }
 
 void video_write_char_attr(uint8_t ch, uint8_t attr, int count) {
     if (count <= 0) return;
-    VideoRegs regs = video_request(VIDEO_WRITE_CHAR_ATTR);
-    regs.al = ch;
-    regs.bl = attr;
-    regs.set_cx(uint16_t(std::min(count, 0xFFFF)));
-    video_call(regs);
+    VideoRequest request{.op = video_op::write_char_attr, .count = count, .ch = ch, .attr = attr};
+    video_call(request);
 }
 
 void video_write_char(uint8_t ch, int count) {
     if (count <= 0) return;
-    VideoRegs regs = video_request(VIDEO_WRITE_CHAR);
-    regs.al = ch;
-    regs.set_cx(uint16_t(std::min(count, 0xFFFF)));
-    video_call(regs);
+    VideoRequest request{.op = video_op::write_char, .count = count, .ch = ch};
+    video_call(request);
 }
 
 void video_teletype(uint8_t ch) {
-    VideoRegs regs = video_request(VIDEO_TELETYPE);
-    regs.al = ch;
-    video_call(regs);
+    VideoRequest request{.op = video_op::teletype, .ch = ch};
+    video_call(request);
 }
 
 void video_write_run(const uint8_t* text, int count, uint8_t attr, int row, int col) {
     if (count <= 0) return;
-    VideoRegs regs = video_request(VIDEO_WRITE_RUN);
-    regs.al = 1;
-    regs.bl = attr;
-    regs.set_cx(uint16_t(std::min(count, int(SCREEN_COLS))));
-    regs.dh = video_clamp_byte(row);
-    regs.dl = video_clamp_byte(col);
-    regs.text = text;
-    video_call(regs);
+    VideoRequest request{.op = video_op::write_run,
+                         .row = row,
+                         .col = col,
+                         .count = std::min(count, SCREEN_COLS),
+                         .attr = attr,
+                         .text = text};
+    video_call(request);
 }
 
 namespace {

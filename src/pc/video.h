@@ -1,56 +1,71 @@
 // The video service: every request made of the screen goes through an
 // installable handler chain, like the BIOS video interrupt. The default
 // handler acts on the Screen; a filter installed in front of it sees the
-// request as plain registers, may change them, and passes them on.
+// request as a typed struct, may change it, and passes it on.
 #pragma once
 
 #include <cstdint>
 
 namespace pc {
 
-enum video_function : uint8_t {
-    VIDEO_SET_CURSOR_SHAPE = 0x01,  // CH start line, CL end line
-    VIDEO_SET_CURSOR = 0x02,        // BH page, DH row, DL column
-    VIDEO_READ_CURSOR = 0x03,       // BH page -> DH row, DL column, CH/CL shape
-    VIDEO_SCROLL_UP = 0x06,         // AL lines (0 blanks), BH fill, CH/CL..DH/DL window
-    VIDEO_SCROLL_DOWN = 0x07,       // as scroll up, the other way
-    VIDEO_READ_CHAR_ATTR = 0x08,    // BH page -> AL char, AH attribute at the cursor
-    VIDEO_WRITE_CHAR_ATTR = 0x09,   // AL char, BH page, BL attribute, CX count
-    VIDEO_WRITE_CHAR = 0x0A,        // AL char, BH page, CX count; keeps attributes
-    VIDEO_TELETYPE = 0x0E,          // AL char, BH page
-    // A run of characters with one attribute, as the BIOS's write string
-    // with AL 1 (the cursor moves), but kept to one row: BL attribute, BH
-    // page, CX count, DH/DL where it starts, `text` the characters. The
-    // run is cut at the row's end and the cursor is left after it (on the
-    // last column at most). Written byte by byte it would be, for each
+// What a request asks; the fields of VideoRequest each one reads, and
+// those it fills in (->), are given beside it.
+enum class video_op : uint8_t {
+    set_cursor_shape,  // shape
+    set_cursor,        // page, row, col
+    read_cursor,       // page -> row, col, shape
+    scroll_up,         // lines (0 blanks), fill, window
+    scroll_down,       // as scroll up, the other way
+    read_cell,         // page -> ch, attr at the cursor
+    write_char_attr,   // page, ch, attr, count from the cursor
+    write_char,        // page, ch, count; keeps the cells' attributes
+    teletype,          // page, ch
+    // A run of characters with one attribute kept to one row: page, attr,
+    // count, row and col where it starts, text the characters. The run is
+    // cut at the row's end and the cursor is left after it (on the last
+    // column at most). Written byte by byte it would be, for each
     // character, a write at the cursor and a cursor put one column on.
-    VIDEO_WRITE_RUN = 0x13,
-    VIDEO_READ_MODE = 0x0F,  // -> AL mode, AH columns, BH page
+    write_run,
+    read_mode,  // -> mode, columns, page
 };
 
-// The registers of one video call.
-struct VideoRegs {
-    uint8_t ah = 0, al = 0, bh = 0, bl = 0, ch = 0, cl = 0, dh = 0, dl = 0;
-    const uint8_t* text = nullptr;  // ES:BP of a run
-
-    uint16_t cx() const { return uint16_t(ch << 8 | cl); }
-    uint16_t dx() const { return uint16_t(dh << 8 | dl); }
-    void set_ax(uint16_t v) { ah = uint8_t(v >> 8), al = uint8_t(v); }
-    void set_bx(uint16_t v) { bh = uint8_t(v >> 8), bl = uint8_t(v); }
-    void set_cx(uint16_t v) { ch = uint8_t(v >> 8), cl = uint8_t(v); }
-    void set_dx(uint16_t v) { dh = uint8_t(v >> 8), dl = uint8_t(v); }
+// A rectangle of the screen, corners included.
+struct VideoWindow {
+    int top = 0, left = 0, bottom = 0, right = 0;
 };
 
-using video_handler = void (*)(VideoRegs&);
+// The scan lines the cursor spans; a start with bit 5 set hides it.
+struct VideoCursorShape {
+    uint8_t start = 0, end = 0;
+};
 
-// Makes a video call through the installed chain.
-void video_call(VideoRegs& regs);
+// One request of the video service. Coordinates past the screen are
+// pulled back onto it. Only page 0 exists: a request that names a page
+// (those with page beside them above) does nothing for another.
+struct VideoRequest {
+    video_op op = video_op::read_mode;  // reading the mode changes nothing
+    int page = 0;
+    int row = 0, col = 0;
+    int count = 0;
+    uint8_t ch = 0, attr = 0;
+    VideoWindow window{};
+    int lines = 0;
+    uint8_t fill = 0;
+    const uint8_t* text = nullptr;
+    VideoCursorShape shape{};
+    int mode = 0, columns = 0;
+};
+
+using video_handler = void (*)(VideoRequest&);
+
+// Makes a video request through the installed chain.
+void video_call(VideoRequest& request);
 // The handler now installed, and installing another (the filter keeps the
-// one it replaces and passes calls on to it).
+// one it replaces and passes requests on to it).
 video_handler video_get_handler();
 void video_set_handler(video_handler handler);
 // The default handler: the BIOS acting on the Screen.
-void video_bios(VideoRegs& regs);
+void video_bios(VideoRequest& request);
 
 // Convenience calls through the chain.
 void video_set_cursor(int row, int col);

@@ -24,17 +24,8 @@ int text_last_row() {
     return pc::video_text_rows() - 1;
 }
 
-// DX of the last text row's first and last cells.
-uint16_t text_last_row_start() {
-    return uint16_t(text_last_row() << 8);
-}
-
-uint16_t text_last_row_end() {
-    return uint16_t(text_last_row() << 8 | pc::SCREEN_LAST_COL);
-}
-
-void pass_on(pc::VideoRegs& regs) {
-    if (saved_video_vector) saved_video_vector(regs);
+void pass_on(pc::VideoRequest& request) {
+    if (saved_video_vector) saved_video_vector(request);
 }
 
 void scroll_guarded() {
@@ -47,16 +38,17 @@ void scroll_guarded() {
 // first lands where it starts, the cursor put one column on scrolls the
 // text area (as any cursor put into the bar does) and the rest follow on
 // row 22 from its first column.
-void run_from_bar(pc::VideoRegs& regs) {
-    pc::VideoRegs first = regs;
-    first.set_cx(1);
+void run_from_bar(const pc::VideoRequest& request) {
+    pc::VideoRequest first = request;
+    first.count = 1;
     pass_on(first);
     scroll_guarded();
-    if (regs.cx() <= 1) return;
-    pc::VideoRegs rest = regs;
-    rest.text = regs.text + 1;
-    rest.set_cx(uint16_t(regs.cx() - 1));
-    rest.set_dx(text_last_row_start());
+    if (request.count <= 1) return;
+    pc::VideoRequest rest = request;
+    rest.text = request.text + 1;
+    rest.count = request.count - 1;
+    rest.row = text_last_row();
+    rest.col = 0;
     pass_on(rest);
 }
 
@@ -91,37 +83,39 @@ void scroll_text_area() {
     pc::video_set_cursor(text_last_row(), 0);
 }
 
-void video_guard(pc::VideoRegs& regs) {
-    if (guard_busy || bar_drawing) return pass_on(regs);
-    switch (regs.ah) {
-        case pc::VIDEO_SET_CURSOR:
+void video_guard(pc::VideoRequest& request) {
+    if (guard_busy || bar_drawing) return pass_on(request);
+    switch (request.op) {
+        case pc::video_op::set_cursor:
             // A cursor put into the bar scrolls the text area instead.
-            if (regs.dh > text_last_row()) {
+            if (request.row > text_last_row()) {
                 scroll_guarded();
-                regs.set_dx(text_last_row_start());
+                request.row = text_last_row();
+                request.col = 0;
             }
             break;
-        case pc::VIDEO_SCROLL_UP:
-        case pc::VIDEO_SCROLL_DOWN:
+        case pc::video_op::scroll_up:
+        case pc::video_op::scroll_down:
             // A window reaching into the bar ends at the last text row
             // (22), full width.
-            if (regs.dh > text_last_row()) regs.set_dx(text_last_row_end());
+            if (request.window.bottom > text_last_row()) {
+                request.window.bottom = text_last_row();
+                request.window.right = pc::SCREEN_LAST_COL;
+            }
             break;
-        case pc::VIDEO_WRITE_RUN:
-            if (regs.dh > text_last_row() && regs.cx() > 0) return run_from_bar(regs);
+        case pc::video_op::write_run:
+            if (request.row > text_last_row() && request.count > 0) return run_from_bar(request);
             break;
-        case pc::VIDEO_TELETYPE:
+        case pc::video_op::teletype:
             // A line feed on the last text row scrolls the text area; the
-            // call becomes a cursor read so the BIOS writes nothing.
-            if (regs.al == pc::ASCII_LF && cursor_row() == text_last_row()) {
-                regs.set_ax(pc::VIDEO_READ_CURSOR << 8);
-                regs.set_bx(0x0000);
+            // request becomes a cursor read so the BIOS writes nothing.
+            if (request.ch == pc::ASCII_LF && cursor_row() == text_last_row()) {
+                request = pc::VideoRequest{.op = pc::video_op::read_cursor};
                 scroll_guarded();
-                regs.set_dx(text_last_row_start());
             }
             break;
         default:
             break;
     }
-    pass_on(regs);
+    pass_on(request);
 }

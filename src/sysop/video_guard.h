@@ -12,5 +12,5 @@ void guard_remove();
 // While the bar is being drawn its writes reach rows 23 and 24.
 void guard_let_bar_through(bool drawing);
 
-void video_guard(pc::VideoRegs& regs);
+void video_guard(pc::VideoRequest& request);
 void scroll_text_area();

@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::VideoRegs;
+using pc::VideoRequest;
 
 std::string trimmed_row(int row) {
     std::string text = pc::screen().row_text(row);
@@ -297,24 +297,32 @@ TEST_F(AnsiConsoleTest, CursorHideAndShow) {
 // ---- what a filter in the video chain sees
 
 struct Request {
-    uint8_t ah, al, bh, bl;
-    uint16_t cx, dx;
+    pc::video_op op;
+    int page = 0, row = 0, col = 0, count = 0;
+    uint8_t ch = 0, attr = 0;
+    int top = 0, left = 0, bottom = 0, right = 0, lines = 0;
+    uint8_t fill = 0;
     bool operator==(const Request&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Request& r) {
-    return os << std::hex << "{ah " << int(r.ah) << " al " << int(r.al) << " bh " << int(r.bh)
-              << " bl " << int(r.bl) << " cx " << r.cx << " dx " << r.dx << "}";
+    return os << std::hex << "{op " << int(r.op) << " page " << r.page << " row " << r.row
+              << " col " << r.col << " count " << r.count << " ch " << int(r.ch) << " attr "
+              << int(r.attr) << " window " << r.top << "," << r.left << "-" << r.bottom << ","
+              << r.right << " lines " << r.lines << " fill " << int(r.fill) << "}";
 }
 
 std::vector<Request> requests;
 
-// Records every request but the cursor reads, which the console makes all
-// the time and which change nothing.
-void record(VideoRegs& regs) {
-    if (regs.ah != pc::VIDEO_READ_CURSOR && regs.ah != pc::VIDEO_READ_CHAR_ATTR)
-        requests.push_back({regs.ah, regs.al, regs.bh, regs.bl, regs.cx(), regs.dx()});
-    pc::video_bios(regs);
+// Records every request but the cursor and cell reads, which the console
+// makes all the time and which change nothing.
+void record(VideoRequest& request) {
+    if (request.op != pc::video_op::read_cursor && request.op != pc::video_op::read_cell)
+        requests.push_back({request.op, request.page, request.row, request.col, request.count,
+                            request.ch, request.attr, request.window.top, request.window.left,
+                            request.window.bottom, request.window.right, request.lines,
+                            request.fill});
+    pc::video_bios(request);
 }
 
 std::vector<Request> requests_for(const std::string& setup, const std::string& bytes) {
@@ -330,37 +338,45 @@ std::vector<Request> requests_for(const std::string& setup, const std::string& b
 
 TEST_F(AnsiConsoleTest, RequestsTheConsoleMakes) {
     using R = std::vector<Request>;
+    using enum pc::video_op;
     EXPECT_EQ(requests_for("\x1b[31m\x1b[5;5H", "\x1b[2J"),
-              (R{{0x06, 0, 0x04, 0, 0x0000, 0x184F}, {0x02, 0, 0, 0, 0, 0x0000}}));
-    EXPECT_EQ(
-        requests_for("\x1b[3;80H", "x"),
-        (R{{0x09, 'x', 0, 0x07, 1, 0}, {0x02, 0, 0, 0, 0, 0x0200}, {0x0E, 0x0A, 0, 0, 0, 0}}));
+              (R{{.op = scroll_up, .bottom = 24, .right = 79, .fill = 0x04}, {.op = set_cursor}}));
+    EXPECT_EQ(requests_for("\x1b[3;80H", "x"),
+              (R{{.op = write_char_attr, .count = 1, .ch = 'x', .attr = 0x07},
+                 {.op = set_cursor, .row = 2},
+                 {.op = teletype, .ch = '\n'}}));
     EXPECT_EQ(requests_for("\x1b[3;5H", "y"),
-              (R{{0x09, 'y', 0, 0x07, 1, 0}, {0x02, 0, 0, 0, 0, 0x0205}}));
-    EXPECT_EQ(requests_for("", "\r\n\b\a"), (R{{0x0E, 0x0D, 0, 0, 0, 0},
-                                               {0x0E, 0x0A, 0, 0, 0, 0},
-                                               {0x0E, 0x08, 0, 0, 0, 0},
-                                               {0x0E, 0x07, 0, 0, 0, 0}}));
+              (R{{.op = write_char_attr, .count = 1, .ch = 'y', .attr = 0x07},
+                 {.op = set_cursor, .row = 2, .col = 5}}));
+    EXPECT_EQ(requests_for("", "\r\n\b\a"), (R{{.op = teletype, .ch = '\r'},
+                                               {.op = teletype, .ch = '\n'},
+                                               {.op = teletype, .ch = '\b'},
+                                               {.op = teletype, .ch = '\a'}}));
     // Insert and delete line run to the screen's bottom; a filter cuts them.
-    EXPECT_EQ(requests_for("\x1b[5;1H", "\x1b[2L\x1b[3M"),
-              (R{{0x07, 2, 0x07, 0, 0x0400, 0x184F}, {0x06, 3, 0x07, 0, 0x0400, 0x184F}}));
+    EXPECT_EQ(
+        requests_for("\x1b[5;1H", "\x1b[2L\x1b[3M"),
+        (R{{.op = scroll_down, .top = 4, .bottom = 24, .right = 79, .lines = 2, .fill = 0x07},
+           {.op = scroll_up, .top = 4, .bottom = 24, .right = 79, .lines = 3, .fill = 0x07}}));
     // J from the middle: a run of blanks for the rest of the row, a window below.
     EXPECT_EQ(requests_for("\x1b[3;11H", "\x1b[J"),
-              (R{{0x09, ' ', 0, 0x07, 70, 0}, {0x06, 0, 0x07, 0, 0x0300, 0x184F}}));
+              (R{{.op = write_char_attr, .count = 70, .ch = ' ', .attr = 0x07},
+                 {.op = scroll_up, .top = 3, .bottom = 24, .right = 79, .fill = 0x07}}));
     // 1K from column 10: to column 0, eleven blanks, and back.
-    EXPECT_EQ(
-        requests_for("\x1b[3;11H", "\x1b[1K"),
-        (R{{0x02, 0, 0, 0, 0, 0x0200}, {0x09, ' ', 0, 0x07, 11, 0}, {0x02, 0, 0, 0, 0, 0x020A}}));
+    EXPECT_EQ(requests_for("\x1b[3;11H", "\x1b[1K"),
+              (R{{.op = set_cursor, .row = 2},
+                 {.op = write_char_attr, .count = 11, .ch = ' ', .attr = 0x07},
+                 {.op = set_cursor, .row = 2, .col = 10}}));
 }
 
 // A guard of the kind the status bar installs: the cursor never goes below
 // row 22 and no window reaches below it.
 pc::video_handler guarded = nullptr;
-void keep_bottom_rows(VideoRegs& regs) {
-    if (regs.ah == pc::VIDEO_SET_CURSOR && regs.dh > 22) regs.dh = 22;
-    if ((regs.ah == pc::VIDEO_SCROLL_UP || regs.ah == pc::VIDEO_SCROLL_DOWN) && regs.dh > 22)
-        regs.dh = 22;
-    guarded(regs);
+void keep_bottom_rows(VideoRequest& request) {
+    using enum pc::video_op;
+    if (request.op == set_cursor && request.row > 22) request.row = 22;
+    if ((request.op == scroll_up || request.op == scroll_down) && request.window.bottom > 22)
+        request.window.bottom = 22;
+    guarded(request);
 }
 
 TEST_F(AnsiConsoleTest, FilterChangesWhatTheConsoleDoes) {

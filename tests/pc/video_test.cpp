@@ -10,7 +10,8 @@
 namespace {
 
 using pc::Screen;
-using pc::VideoRegs;
+using pc::video_op;
+using pc::VideoRequest;
 
 class VideoTest : public ::testing::Test {
   protected:
@@ -35,26 +36,17 @@ class VideoTest : public ::testing::Test {
         return out;
     }
 
-    static VideoRegs call(uint8_t ah, uint8_t al = 0) {
-        VideoRegs regs;
-        regs.ah = ah;
-        regs.al = al;
-        pc::video_call(regs);
-        return regs;
+    static VideoRequest call(VideoRequest request) {
+        pc::video_call(request);
+        return request;
     }
     static void teletype(const std::string& bytes) {
         for (char c : bytes)
-            call(pc::VIDEO_TELETYPE, uint8_t(c));
+            call({.op = video_op::teletype, .ch = uint8_t(c)});
     }
-    static void scroll(uint8_t ah, int lines, uint8_t fill, int top, int left, int bottom,
+    static void scroll(video_op op, int lines, uint8_t fill, int top, int left, int bottom,
                        int right) {
-        VideoRegs regs;
-        regs.ah = ah;
-        regs.al = uint8_t(lines);
-        regs.bh = fill;
-        regs.ch = uint8_t(top), regs.cl = uint8_t(left);
-        regs.dh = uint8_t(bottom), regs.dl = uint8_t(right);
-        pc::video_call(regs);
+        call({.op = op, .window = {top, left, bottom, right}, .lines = lines, .fill = fill});
     }
 };
 
@@ -67,9 +59,11 @@ TEST_F(VideoTest, SetCursorClampsAndReadCursorReturnsPlaceAndShape) {
 
     pc::video_set_cursor_shape(0x20, 0);
     EXPECT_FALSE(s().cursor_visible());
-    VideoRegs regs = call(pc::VIDEO_READ_CURSOR);
-    EXPECT_EQ(regs.dx(), 0x184F);
-    EXPECT_EQ(regs.cx(), 0x2000);
+    VideoRequest read = call({.op = video_op::read_cursor});
+    EXPECT_EQ(read.row, 24);
+    EXPECT_EQ(read.col, 79);
+    EXPECT_EQ(read.shape.start, 0x20);
+    EXPECT_EQ(read.shape.end, 0);
 
     pc::video_set_cursor(-3, 5);
     EXPECT_EQ(s().cursor_row, 0);
@@ -77,31 +71,18 @@ TEST_F(VideoTest, SetCursorClampsAndReadCursorReturnsPlaceAndShape) {
 }
 
 TEST_F(VideoTest, OtherPagesAreIgnored) {
-    VideoRegs regs;
-    regs.ah = pc::VIDEO_SET_CURSOR;
-    regs.bh = 1;
-    regs.set_dx(0x0505);
-    pc::video_call(regs);
-    regs = VideoRegs{};
-    regs.ah = pc::VIDEO_WRITE_CHAR_ATTR;
-    regs.al = 'X';
-    regs.bh = 1;
-    regs.bl = 0x1F;
-    regs.set_cx(3);
-    pc::video_call(regs);
+    call({.op = video_op::set_cursor, .page = 1, .row = 5, .col = 5});
+    call({.op = video_op::write_char_attr, .page = 1, .count = 3, .ch = 'X', .attr = 0x1F});
     EXPECT_EQ(s().cursor_row, 0);
     EXPECT_EQ(s().cursor_col, 0);
     EXPECT_EQ(s().cells[0][0], pc::Cell{});
 }
 
 TEST_F(VideoTest, ReadModeIsColourTextEightyColumns) {
-    VideoRegs regs;
-    regs.ah = pc::VIDEO_READ_MODE;
-    regs.bh = 5;
-    pc::video_call(regs);
-    EXPECT_EQ(regs.al, 3);
-    EXPECT_EQ(regs.ah, 80);
-    EXPECT_EQ(regs.bh, 0);
+    VideoRequest mode = call({.op = video_op::read_mode, .page = 5});
+    EXPECT_EQ(mode.mode, 3);
+    EXPECT_EQ(mode.columns, 80);
+    EXPECT_EQ(mode.page, 0);
     EXPECT_EQ(pc::video_read_mode(), pc::VIDEO_MODE_COLOR_TEXT);
 }
 
@@ -175,32 +156,35 @@ TEST_F(VideoTest, TeletypeScrollsAtBottomRowWithAttributeUnderCursor) {
 TEST_F(VideoTest, ScrollWindows) {
     struct Case {
         const char* what;
-        uint8_t ah;
+        video_op op;
         int lines, top, left, bottom, right;
         const char* column0;
     };
     const Case cases[] = {
-        {"up one, rows 2-5", pc::VIDEO_SCROLL_UP, 1, 2, 0, 5, 79, "ABDEF GHIJKLMNOPQRSTUVWXY"},
-        {"up two", pc::VIDEO_SCROLL_UP, 2, 2, 0, 5, 79, "ABEF  GHIJKLMNOPQRSTUVWXY"},
-        {"up 0 blanks", pc::VIDEO_SCROLL_UP, 0, 2, 0, 5, 79, "AB    GHIJKLMNOPQRSTUVWXY"},
-        {"up more than the height blanks", pc::VIDEO_SCROLL_UP, 9, 2, 0, 5, 79,
+        {"up one, rows 2-5", video_op::scroll_up, 1, 2, 0, 5, 79, "ABDEF GHIJKLMNOPQRSTUVWXY"},
+        {"up two", video_op::scroll_up, 2, 2, 0, 5, 79, "ABEF  GHIJKLMNOPQRSTUVWXY"},
+        {"up 0 blanks", video_op::scroll_up, 0, 2, 0, 5, 79, "AB    GHIJKLMNOPQRSTUVWXY"},
+        {"up more than the height blanks", video_op::scroll_up, 9, 2, 0, 5, 79,
          "AB    GHIJKLMNOPQRSTUVWXY"},
-        {"down one", pc::VIDEO_SCROLL_DOWN, 1, 2, 0, 5, 79, "AB CDEGHIJKLMNOPQRSTUVWXY"},
-        {"down 0 blanks", pc::VIDEO_SCROLL_DOWN, 0, 2, 0, 5, 79, "AB    GHIJKLMNOPQRSTUVWXY"},
-        {"inverted rows do nothing", pc::VIDEO_SCROLL_UP, 1, 5, 0, 2, 79,
+        {"negative lines blank", video_op::scroll_up, -1, 2, 0, 5, 79, "AB    GHIJKLMNOPQRSTUVWXY"},
+        {"down one", video_op::scroll_down, 1, 2, 0, 5, 79, "AB CDEGHIJKLMNOPQRSTUVWXY"},
+        {"down 0 blanks", video_op::scroll_down, 0, 2, 0, 5, 79, "AB    GHIJKLMNOPQRSTUVWXY"},
+        {"inverted rows do nothing", video_op::scroll_up, 1, 5, 0, 2, 79,
          "ABCDEFGHIJKLMNOPQRSTUVWXY"},
-        {"inverted columns do nothing", pc::VIDEO_SCROLL_UP, 0, 0, 9, 24, 3,
+        {"inverted columns do nothing", video_op::scroll_up, 0, 0, 9, 24, 3,
          "ABCDEFGHIJKLMNOPQRSTUVWXY"},
-        {"window right of column 0", pc::VIDEO_SCROLL_UP, 0, 0, 1, 24, 79,
+        {"window right of column 0", video_op::scroll_up, 0, 0, 1, 24, 79,
          "ABCDEFGHIJKLMNOPQRSTUVWXY"},
-        {"corner past the screen clamps", pc::VIDEO_SCROLL_UP, 1, 20, 0, 200, 200,
+        {"corner past the screen clamps", video_op::scroll_up, 1, 20, 0, 200, 200,
          "ABCDEFGHIJKLMNOPQRSTVWXY "},
+        {"corner above the screen clamps", video_op::scroll_up, 1, -5, -9, 3, 79,
+         "BCD EFGHIJKLMNOPQRSTUVWXY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pc::screen().clear();
         label_rows();
-        scroll(c.ah, c.lines, 0x1F, c.top, c.left, c.bottom, c.right);
+        scroll(c.op, c.lines, 0x1F, c.top, c.left, c.bottom, c.right);
         EXPECT_EQ(column0(), c.column0);
     }
 }
@@ -214,22 +198,22 @@ TEST_F(VideoTest, ScrollFillsOnlyTheWindowWithTheFillAttribute) {
 
 TEST_F(VideoTest, UnknownFunctionChangesNothing) {
     s().cells[0][0].ch = 'k';
-    VideoRegs regs = call(0x55, 'x');
-    EXPECT_EQ(regs.al, 'x');
+    VideoRequest unknown = call({.op = video_op(0x55), .ch = 'x'});
+    EXPECT_EQ(unknown.ch, 'x');
     EXPECT_EQ(s().cells[0][0].ch, 'k');
 }
 
 // A filter in front of the BIOS sees every request and may change it.
-std::vector<uint8_t> seen_functions;
+std::vector<video_op> seen_ops;
 pc::video_handler next_handler = nullptr;
-void pin_to_row_five(VideoRegs& regs) {
-    seen_functions.push_back(regs.ah);
-    if (regs.ah == pc::VIDEO_SET_CURSOR) regs.dh = 5;
-    next_handler(regs);
+void pin_to_row_five(VideoRequest& request) {
+    seen_ops.push_back(request.op);
+    if (request.op == video_op::set_cursor) request.row = 5;
+    next_handler(request);
 }
 
 TEST_F(VideoTest, FilterInTheChainSeesAndChangesRequests) {
-    seen_functions.clear();
+    seen_ops.clear();
     next_handler = pc::video_get_handler();
     EXPECT_EQ(next_handler, &pc::video_bios);
     pc::video_set_handler(pin_to_row_five);
@@ -242,8 +226,8 @@ TEST_F(VideoTest, FilterInTheChainSeesAndChangesRequests) {
     EXPECT_EQ(row, 5);
     EXPECT_EQ(col, 7);
     EXPECT_EQ(s().cells[5][7].ch, 'x');
-    EXPECT_EQ(seen_functions, (std::vector<uint8_t>{pc::VIDEO_SET_CURSOR, pc::VIDEO_READ_CURSOR,
-                                                    pc::VIDEO_TELETYPE}));
+    EXPECT_EQ(seen_ops, (std::vector<video_op>{video_op::set_cursor, video_op::read_cursor,
+                                               video_op::teletype}));
 }
 
 }  // namespace

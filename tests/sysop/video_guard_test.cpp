@@ -14,7 +14,8 @@
 
 namespace {
 
-using pc::VideoRegs;
+using pc::video_op;
+using pc::VideoRequest;
 
 class VideoGuardTest : public ::testing::Test {
   protected:
@@ -50,12 +51,10 @@ class VideoGuardTest : public ::testing::Test {
     static std::string cursor() {
         return std::to_string(s().cursor_row) + "," + std::to_string(s().cursor_col);
     }
-    static VideoRegs teletype(char c) {
-        VideoRegs regs;
-        regs.ah = pc::VIDEO_TELETYPE;
-        regs.al = uint8_t(c);
-        pc::video_call(regs);
-        return regs;
+    static VideoRequest teletype(char c) {
+        VideoRequest request{.op = video_op::teletype, .ch = uint8_t(c)};
+        pc::video_call(request);
+        return request;
     }
 };
 
@@ -102,11 +101,14 @@ TEST_F(VideoGuardTest, ConsoleWritersKeepOutOfTheBar) {
 TEST_F(VideoGuardTest, LineFeedOnLastRowBecomesACursorRead) {
     pc::video_set_cursor_shape(6, 7);
     pc::video_set_cursor(22, 33);
-    VideoRegs back = teletype('\n');
+    VideoRequest back = teletype('\n');
     // The caller gets back what a cursor read leaves: row 22, column 0 and
     // the cursor's shape; the new row 22 is blank in light grey.
-    EXPECT_EQ(back.dx(), 0x1600);
-    EXPECT_EQ(back.cx(), 0x0607);
+    EXPECT_EQ(back.op, video_op::read_cursor);
+    EXPECT_EQ(back.row, 22);
+    EXPECT_EQ(back.col, 0);
+    EXPECT_EQ(back.shape.start, 6);
+    EXPECT_EQ(back.shape.end, 7);
     EXPECT_EQ(column0(), SCROLLED);
     EXPECT_EQ(s().row_text(22), std::string(80, ' '));
     EXPECT_EQ(s().row_attrs(22), std::string(80, '\x07'));
@@ -115,33 +117,31 @@ TEST_F(VideoGuardTest, LineFeedOnLastRowBecomesACursorRead) {
 TEST_F(VideoGuardTest, WindowsReachingIntoTheBarEndAtRow22) {
     struct Case {
         const char* name;
-        uint8_t function;
+        video_op op;
         int lines, top, left, bottom, right;
         const char* rows;
         char right_edge;  // row 12, column 79 afterwards (a 'z' before)
     };
     Case cases[] = {
-        {"blank rows 0-24", pc::VIDEO_SCROLL_UP, 0, 0, 0, 24, 79, "                       XY", ' '},
-        {"blank 10,0 - 24,40 widens", pc::VIDEO_SCROLL_UP, 0, 10, 0, 24, 40,
+        {"blank rows 0-24", video_op::scroll_up, 0, 0, 0, 24, 79, "                       XY", ' '},
+        {"blank 10,0 - 24,40 widens", video_op::scroll_up, 0, 10, 0, 24, 40,
          "ABCDEFGHIJ             XY", ' '},
-        {"scroll rows 20-23 up", pc::VIDEO_SCROLL_UP, 1, 20, 0, 23, 79, "ABCDEFGHIJKLMNOPQRSTVW XY",
+        {"scroll rows 20-23 up", video_op::scroll_up, 1, 20, 0, 23, 79, "ABCDEFGHIJKLMNOPQRSTVW XY",
          'z'},
-        {"scroll rows 20-24 down", pc::VIDEO_SCROLL_DOWN, 1, 20, 0, 24, 79,
+        {"scroll rows 20-24 down", video_op::scroll_down, 1, 20, 0, 24, 79,
          "ABCDEFGHIJKLMNOPQRST UVXY", 'z'},
-        {"window above the bar passes", pc::VIDEO_SCROLL_UP, 0, 0, 0, 22, 40,
+        {"window above the bar passes", video_op::scroll_up, 0, 0, 0, 22, 40,
          "                       XY", 'z'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         s().cells[12][79] = pc::Cell{'z', 0x07};
-        VideoRegs regs;
-        regs.ah = c.function;
-        regs.al = uint8_t(c.lines);
-        regs.bh = 0x07;
-        regs.ch = uint8_t(c.top), regs.cl = uint8_t(c.left);
-        regs.dh = uint8_t(c.bottom), regs.dl = uint8_t(c.right);
-        pc::video_call(regs);
+        VideoRequest request{.op = c.op,
+                             .window = {c.top, c.left, c.bottom, c.right},
+                             .lines = c.lines,
+                             .fill = 0x07};
+        pc::video_call(request);
         EXPECT_EQ(column0(), c.rows);
         EXPECT_EQ(s().row_attrs(24)[0], '\x70');
         // A window cut at row 22 is the text area's full width.
