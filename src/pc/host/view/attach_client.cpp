@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +37,8 @@ constexpr int CLIENT_EXIT_REFUSED = 3;
 // Keys waiting for the door; a sysop leaning on a key for minutes while
 // the door is stuck loses the oldest.
 constexpr size_t CLIENT_KEYS_MAX = 4096;
+// Keys handed to the socket in one call: a pasted line and more.
+constexpr size_t CLIENT_KEYS_A_CALL = 256;
 
 enum class client_end { running, detached, call_ended, refused, door_gone, terminal_gone };
 
@@ -149,11 +152,24 @@ void client_tell_size() {
     client->keys.push_back(frame_size(rows));
 }
 
+// The keys waiting go in one system call, a message each: a paste
+// reaches the door together, so its chat takes it as one burst, where a
+// call a key leaves the door time to read between them and end the burst
+// half way (one core busy elsewhere is enough).
 void client_send_keys() {
     while (!client->keys.empty()) {
-        const std::string& key = client->keys.front();
-        if (send(client->fd, key.data(), key.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) return;
-        client->keys.pop_front();
+        size_t count = std::min(client->keys.size(), CLIENT_KEYS_A_CALL);
+        iovec parts[CLIENT_KEYS_A_CALL];
+        mmsghdr messages[CLIENT_KEYS_A_CALL] = {};
+        for (size_t i = 0; i < count; ++i) {
+            std::string& key = client->keys[i];
+            parts[i] = {key.data(), key.size()};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int sent = sendmmsg(client->fd, messages, unsigned(count), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent <= 0) return;
+        client->keys.erase(client->keys.begin(), client->keys.begin() + sent);
     }
 }
 
