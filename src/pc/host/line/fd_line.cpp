@@ -241,44 +241,32 @@ void FdLine::put(uint8_t byte) {
 // inside it (a glyph's bytes, a telnet pair).
 void FdLine::put_run(const uint8_t* bytes, size_t count) {
     if (closed_ || !sendable()) return;
-    for (size_t i = 0; i < count; ++i) {
-        if (telnet_) {
-            pc::telnet_encode(bytes[i], out_);
-        } else {
-            out_.push_back(bytes[i]);
-        }
-    }
+    queue_bytes(bytes, count);
     if (pending() >= chunk_) send_queued(false);
 }
 
+// Before a screen's bytes: when the queue is still full (the caller's
+// input was looked at first, or the chunk has shrunk), room is made here.
+// False when the caller is gone.
+bool FdLine::screen_room() {
+    if (!carrier()) return false;
+    if (pending() >= chunk_) send_queued(true);
+    return carrier();
+}
+
 // A screen's byte (the driver's send, with the door's key poll after each
-// one): when the queue is still full (the caller's input was looked at
-// first, or the chunk has shrunk), room is made here.
+// one).
 pc::line_send FdLine::send(uint8_t byte) {
-    if (!carrier()) return pc::line_send::no_carrier;
-    if (pending() >= chunk_) {
-        send_queued(true);
-        if (!carrier()) return pc::line_send::no_carrier;
-    }
+    if (!screen_room()) return pc::line_send::no_carrier;
     if (!closed_) queue(byte, true);
     return pc::line_send::sent;
 }
 
 // A screen's bytes that go together (a glyph's), as send does one.
 pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
-    if (!carrier()) return pc::line_send::no_carrier;
-    if (pending() >= chunk_) {
-        send_queued(true);
-        if (!carrier()) return pc::line_send::no_carrier;
-    }
+    if (!screen_room()) return pc::line_send::no_carrier;
     if (closed_) return pc::line_send::sent;
-    for (size_t i = 0; i < count; ++i) {
-        if (telnet_) {
-            pc::telnet_encode(bytes[i], out_);
-        } else {
-            out_.push_back(bytes[i]);
-        }
-    }
+    queue_bytes(bytes, count);
     if (pending() >= chunk_) send_queued(true);
     return pc::line_send::sent;
 }
@@ -353,11 +341,10 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
                            pc::line_send& result) {
     result = pc::line_send::sent;
     if (units == 0) return 0;
-    if (!carrier()) {
+    if (!screen_room()) {
         result = pc::line_send::no_carrier;
         return 0;
     }
-    if (pending() >= chunk_) send_queued(true);
     uint64_t began = delivered_.load();
     bool may_send = true;
     size_t done = 0;

@@ -119,6 +119,7 @@ class FdLine : public pc::Line {
     void send_queued(bool screen, uint64_t delivered_before);
     size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
                         size_t& length, bool& gone) const;
+    bool screen_room();
     void queue_bytes(const uint8_t* bytes, size_t length);
     size_t room();
     void wait_room(bool input_first);
