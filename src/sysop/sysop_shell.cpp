@@ -3,8 +3,8 @@
 // comes back to the same place in the door.
 #include "sysop/sysop_shell.h"
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "caller/caller_info.h"
 #include "pc/call_event.h"
@@ -18,13 +18,16 @@ void sysop_shell() {
     put_line(" Has Exited To Dos, Please Wait ...", PUT_BELL, PUT_NEW_LINE);
 
     // Whatever the sysop changes in the shell, the door goes on where it
-    // was. Any length of directory name is kept.
-    std::error_code error;
-    std::filesystem::path saved_dir = std::filesystem::current_path(error);
+    // was: the directory is held open, so any length of name (or a rename
+    // meanwhile) brings it back.
+    int saved_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     pc::call_event("shell begun");
     pc::machine().run_shell();
     pc::call_event("shell ended");
-    if (!saved_dir.empty()) std::filesystem::current_path(saved_dir, error);
+    if (saved_dir >= 0) {
+        if (fchdir(saved_dir) != 0) pc::call_event("shell: the door's directory is gone");
+        close(saved_dir);
+    }
 
     clear_local_area();
     status_bar(0);
