@@ -9,9 +9,9 @@
 
 namespace pc {
 
-// Called for every received byte, from the device's receive side (a
-// thread on the host, the idle loop in the simulation): the stand-in for
-// the UART's receive interrupt.
+// Called for every received byte, from the device's receive side (the
+// door's own waits on the host, the idle loop in the simulation): the
+// stand-in for the UART's receive interrupt.
 using line_receiver = void (*)(uint8_t byte);
 
 // What a send found: the byte queued, or why it was not.

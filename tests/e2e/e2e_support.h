@@ -103,6 +103,8 @@ class Door {
     // The times its threads have slept so far (voluntary context switches),
     // summed; once wait_exit has seen it end, the whole run's.
     long sleeps() const;
+    // The threads it runs now.
+    int threads() const;
 
   private:
     void gone();

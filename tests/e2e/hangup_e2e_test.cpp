@@ -99,6 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
                place_name(std::get<1>(info.param));
     });
 
+// A caller who goes while the door waits for him to take a screen (he
+// stopped reading, then hung up): the end of his input is noticed in the
+// wait for room, not only at a prompt.
+class HangupDuringScreen : public testing::TestWithParam<caller_line> {};
+
+TEST_P(HangupDuringScreen, EndsAsALostCarrierAtOnce) {
+    e2e::Node node;  // screen one is more than any line holds
+    auto caller = e2e::call_on(node, GetParam());
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(e2e::ANY_KEY_PROMPT, got));
+    caller->send(caller->enter());
+    ASSERT_TRUE(caller->take_until(e2e::SCREEN_ONE_START, got));
+    std::this_thread::sleep_for(300ms);  // the line fills; the door waits for room
+    auto gone = clock_type::now();
+    caller->stop_sending();
+    EXPECT_EQ(caller->door->wait_exit(10s), LOST_CARRIER_STATUS) << caller->door->stderr_text();
+    EXPECT_LT(clock_type::now() - gone, NOTICE_LIMIT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HangupDuringScreen,
+                         testing::Values(caller_line::socketpair, caller_line::pty,
+                                         caller_line::stdio, caller_line::telnet),
+                         [](const testing::TestParamInfo<caller_line>& info) {
+                             return e2e::caller_line_name(info.param);
+                         });
+
 // On stdio the caller may go on the output side alone: the reader of the
 // door's standard output closes while the door waits for a key.
 TEST(HangupWatch, StdioOutputReaderGoingAwayIsAHangUp) {

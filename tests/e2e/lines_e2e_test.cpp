@@ -281,6 +281,9 @@ TEST(HostIdle, WaitingAtAPromptCostsNoCpu) {
     printf("CPU while waiting 10 s at a prompt: %.3f s (%.2f%% of a core)\n", used, used * 10);
     RecordProperty("waiting_cpu_seconds", std::to_string(used));
     EXPECT_LT(used, 0.1);
+    // One thread waits for the caller, the sysop and the clock alike: a
+    // node costs no second stack, and a key no second wake-up.
+    EXPECT_EQ(caller->door->threads(), 1);
     // And it was waiting, not stuck: a key still goes through at once.
     caller->send(" ");
     EXPECT_TRUE(caller->take_until(SCREEN_ONE_START, got));

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,10 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
-#include <system_error>
 
 #include "pc/host/machine/host_signals.h"
-#include "pc/host/machine/host_wake.h"
 #include "pc/line_units.h"
 
 namespace pc::host {
@@ -28,6 +25,9 @@ namespace pc::host {
 namespace {
 
 constexpr size_t LINE_READ_SIZE = 512;
+// Reads of the caller's bytes at one look at most: a caller who floods
+// the line does not keep the door from everything else.
+constexpr int LINE_READS_AT_ONCE = 16;
 // The longest single wait for a full descriptor: the hang-up flag is looked
 // at again after it.
 constexpr int LINE_WAIT_SLICE_MS = 1000;
@@ -42,9 +42,6 @@ constexpr auto LINE_SPIN = std::chrono::microseconds(50);
 // twice the last, up to the most (a key still ends a sleep at once).
 constexpr long LINE_SLEEP_FIRST_US = 100;
 constexpr long LINE_SLEEP_MOST_US = 10000;
-// The caller's input the receive thread has not handed on yet is waited
-// for this long at most.
-constexpr auto LINE_DELIVERY_WAIT = std::chrono::milliseconds(2);
 // While the door waits on the caller the views get a frame this often.
 constexpr auto LINE_HOOK_EVERY = std::chrono::milliseconds(30);
 
@@ -61,7 +58,6 @@ bool line_retry_later(int error) {
 
 FdLine::FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds)
     : in_fd_(in_fd), out_fd_(out_fd), telnet_(telnet), owns_fds_(owns_fds) {
-    stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     set_nonblocking();
     probe_queue();
     // Every telnet line opens with the door's options, whoever accepted it.
@@ -118,97 +114,85 @@ void FdLine::restore_flags() {
 }
 
 void FdLine::start(pc::line_receiver receiver) {
-    if (closed_ || !ready() || receiver == nullptr || receive_thread_.joinable()) return;
-    try {
-        receive_thread_ = std::thread([this, receiver] { receive_loop(receiver); });
-    } catch (const std::system_error&) {
-        // A line that cannot hear the caller is no line: the door ends as
-        // for a dropped call rather than waiting on nothing.
-        peer_gone_.store(true);
-    }
+    if (closed_ || !ready()) return;
+    receiver_ = receiver;
 }
 
-// Reads until the caller goes. A separate output descriptor (stdio's
-// pipe or terminal) is watched too: its reader going away is the caller
-// going away, even while nothing is being sent.
-void FdLine::receive_loop(pc::line_receiver receiver) {
-    host_signals_block_in_thread();
+void FdLine::receive_watch(pollfd& input, pollfd& output) const {
+    bool listening = receiver_ != nullptr && !closed_ && !peer_gone_.load();
+    input = {listening ? in_fd_ : -1, POLLIN, 0};
+    output = {listening && out_fd_ != in_fd_ ? out_fd_ : -1, 0, 0};
+}
+
+void FdLine::receive_found(const pollfd& input, const pollfd& output) {
+    if (output.fd >= 0 && (output.revents & (POLLERR | POLLHUP)) != 0) {
+        mark_gone();
+        return;
+    }
+    if (input.fd >= 0 && input.revents != 0) receive();
+}
+
+// Reads what the caller has sent, as far as it goes now. End of file, EIO
+// from a pty whose other side closed or a serial line hung up by DCD, a
+// reset connection: the caller has gone.
+void FdLine::receive() {
+    if (receiver_ == nullptr || closed_ || peer_gone_.load()) return;
     uint8_t buffer[LINE_READ_SIZE];
-    int watched_out = out_fd_ == in_fd_ ? -1 : out_fd_;
-    for (;;) {
-        pollfd fds[3] = {{in_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {watched_out, 0, 0}};
-        if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[1].revents != 0) return;
-        if ((fds[2].revents & (POLLERR | POLLHUP)) != 0) break;
-        if (fds[0].revents == 0) continue;
+    for (int reads = 0; reads < LINE_READS_AT_ONCE; ++reads) {
         ssize_t got = read(in_fd_, buffer, sizeof buffer);
         if (got > 0) {
-            deliver(buffer, size_t(got), receiver);
-            delivered_.fetch_add(1);
+            deliver(buffer, size_t(got));
+            ++delivered_;
+            if (size_t(got) < sizeof buffer) return;  // that was all of it
             continue;
         }
-        if (got < 0 && (errno == EINTR || line_retry_later(errno))) continue;
-        // End of file, EIO from a pty whose other side closed or a serial
-        // line hung up by DCD, a reset connection: the caller has gone.
-        break;
+        if (got < 0 && errno == EINTR) continue;
+        // Nothing more, or another process sharing the descriptor read it.
+        if (got < 0 && line_retry_later(errno)) return;
+        mark_gone();
+        return;
     }
-    mark_gone();
 }
 
-// The waiting door hears of it at once through the wake-up.
 void FdLine::mark_gone() {
     peer_gone_.store(true);
-    host_wake_signal();
 }
 
 // A telnet client tells its size; a pty has the size its host gave it (a
 // socket, a pipe or a serial port has none).
 uint16_t FdLine::caller_rows() {
-    if (telnet_) return telnet_rows_.load();
+    if (telnet_) return telnet_rows_;
     winsize size = {};
     if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_row;
 }
 
-void FdLine::deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver) {
+void FdLine::deliver(const uint8_t* bytes, size_t count) {
+    if (!telnet_) {
+        for (size_t i = 0; i < count; ++i)
+            receiver_(bytes[i]);
+        return;
+    }
     std::vector<uint8_t> answers;
     for (size_t i = 0; i < count; ++i) {
         uint8_t data = bytes[i];
-        if (!telnet_ || decoder_.feed(bytes[i], data, answers)) receiver(data);
+        if (decoder_.feed(bytes[i], data, answers)) receiver_(data);
     }
-    if (telnet_) {
-        caller_echoes_.store(decoder_.options().door_refused(TELNET_OPTION_ECHO));
-        telnet_rows_.store(decoder_.caller_rows());
-    }
-    if (!answers.empty()) {
-        std::lock_guard<std::mutex> hold(answers_mutex_);
-        if (answers_.size() + answers.size() <= LINE_ANSWERS_MAX)
-            answers_.insert(answers_.end(), answers.begin(), answers.end());
-    }
-    host_wake_signal();
+    caller_echoes_ = decoder_.options().door_refused(TELNET_OPTION_ECHO);
+    telnet_rows_ = decoder_.caller_rows();
+    if (!answers.empty() && answers_.size() + answers.size() <= LINE_ANSWERS_MAX)
+        answers_.insert(answers_.end(), answers.begin(), answers.end());
 }
 
 // The client's answers go out with the door's next flush, which a waiting
-// door makes at once as the wake-up rings: ahead of the queued data, which
+// door makes as soon as its wait ends: ahead of the queued data, which
 // holds only whole bytes then.
 void FdLine::take_answers() {
-    std::lock_guard<std::mutex> hold(answers_mutex_);
     if (answers_.empty()) return;
     out_.insert(out_.begin() + std::ptrdiff_t(out_sent_), answers_.begin(), answers_.end());
     // They go whole, whatever an abort drops after them.
     out_committed_ = std::max(out_committed_, out_sent_) + answers_.size();
     answers_.clear();
-}
-
-void FdLine::stop_receiving() {
-    if (!receive_thread_.joinable()) return;
-    uint64_t one = 1;
-    ssize_t written = write(stop_fd_, &one, sizeof one);
-    (void)written;
-    receive_thread_.join();
 }
 
 // A socket or pipe has no speed, and an inherited terminal is used as the
@@ -345,7 +329,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
         result = pc::line_send::no_carrier;
         return 0;
     }
-    uint64_t began = delivered_.load();
+    uint64_t began = delivered_;
     bool may_send = true;
     size_t done = 0;
     while (done < units) {
@@ -406,24 +390,21 @@ size_t FdLine::kernel_queued() {
     return queued;
 }
 
-// Bytes from the caller that the receive thread has not read yet.
+// Bytes from the caller that the door has not read yet, or his end of
+// file or hang-up, which only a read tells apart.
 bool FdLine::input_waiting() const {
-    int count = 0;
-    return ioctl(in_fd_, FIONREAD, &count) == 0 && count > 0;
+    pollfd input = {in_fd_, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
 }
 
 bool FdLine::input_came(uint64_t delivered_before) const {
-    return delivered_.load() != delivered_before || input_waiting();
+    return delivered_ != delivered_before || input_waiting();
 }
 
 // The caller's bytes that have come reach the receive ring before the door
 // goes on, so its next key poll sees them.
 void FdLine::take_delivery() {
-    if (!input_waiting()) return;
-    uint64_t before = delivered_.load();
-    auto until = clock::now() + LINE_DELIVERY_WAIT;
-    while (delivered_.load() == before && clock::now() < until)
-        sched_yield();
+    receive();
 }
 
 // The no-progress watch: it starts when the door begins to wait on the
@@ -490,7 +471,7 @@ void FdLine::sleep_on_line(bool input_first) {
     }
     timespec timeout = {0, us * 1000};
     pollfd fd = {input_first ? in_fd_ : -1, POLLIN, 0};
-    ppoll(&fd, 1, &timeout, nullptr);
+    if (ppoll(&fd, 1, &timeout, nullptr) > 0) take_delivery();
 }
 
 // Waits until the kernel's queue has room for the next chunk, the caller's
@@ -498,7 +479,7 @@ void FdLine::sleep_on_line(bool input_first) {
 // nothing for the stall limit.
 void FdLine::wait_room(bool input_first) {
     watch_begin();
-    uint64_t delivered_before = delivered_.load();
+    uint64_t delivered_before = delivered_;
     auto began = clock::now();
     auto spin_until = began + LINE_SPIN;
     for (;;) {
@@ -507,7 +488,10 @@ void FdLine::wait_room(bool input_first) {
             send_stuck_.store(true);
             return;
         }
-        if (input_first && input_came(delivered_before)) return;
+        if (input_first && input_came(delivered_before)) {
+            take_delivery();  // in the ring, so the next wait sleeps again
+            return;
+        }
         auto now = clock::now();
         chunk_follow(now);
         if (room() > 0) return;
@@ -533,7 +517,8 @@ void FdLine::wait_writable(bool input_first) {
     auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {input_first ? in_fd_ : -1, POLLIN, 0}};
     // Whatever poll says, the next write tells what the descriptor is up to.
-    poll(fds, 2, int(std::clamp<long long>(left_ms, 1, LINE_WAIT_SLICE_MS)));
+    int ready = poll(fds, 2, int(std::clamp<long long>(left_ms, 1, LINE_WAIT_SLICE_MS)));
+    if (ready > 0 && fds[1].revents != 0) take_delivery();
 }
 
 void FdLine::flush() {
@@ -548,7 +533,7 @@ void FdLine::flush() {
 // two chunks). Anything else (a prompt, a flush, the farewell) goes as
 // the kernel takes it.
 void FdLine::send_queued(bool screen) {
-    send_queued(screen, delivered_.load());
+    send_queued(screen, delivered_);
 }
 
 // The same, where the caller's input that stops a screen's bytes is what
@@ -610,7 +595,7 @@ void FdLine::wait_taken() {
         return;
     }
     watch_begin();
-    uint64_t delivered_before = delivered_.load();
+    uint64_t delivered_before = delivered_;
     auto spin_until = clock::now() + LINE_SPIN;
     while (clock::now() < spin_until) {
         if (kernel_queued() == 0 || input_came(delivered_before)) {
@@ -637,7 +622,6 @@ void FdLine::purge() {
 
 void FdLine::close() {
     if (closed_) return;
-    stop_receiving();
     flush();
     closed_ = true;
     release();
@@ -646,8 +630,6 @@ void FdLine::close() {
         ::close(in_fd_);
         if (out_fd_ != in_fd_) ::close(out_fd_);
     }
-    if (stop_fd_ >= 0) ::close(stop_fd_);
-    stop_fd_ = -1;
 }
 
 std::unique_ptr<FdLine> line_open_fd(int in_fd, int out_fd, bool telnet) {

@@ -1,9 +1,14 @@
-// A line over file descriptors: a socket, pty, pipe pair or tty. A receive
-// thread plays the UART's receive interrupt; output is gathered and sent a
-// few hundred bytes (a serial device) or kilobytes (a stream) at a time,
-// never more ahead of the caller than the kernel's queue shows he is
-// taking; the caller is there as long as the descriptors say so.
+// A line over file descriptors: a socket, pty, pipe pair or tty. The
+// caller's bytes are read on the door's own thread whenever it waits (the
+// host's idle, the line's own waits for room, before a screen's next
+// chunk) and handed to the receive ring then; until then the kernel holds
+// them. Output is gathered and sent a few hundred bytes (a serial device)
+// or kilobytes (a stream) at a time, never more ahead of the caller than
+// the kernel's queue shows he is taking; the caller is there as long as
+// the descriptors say so.
 #pragma once
+
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "pc/host/machine/host_signals.h"
@@ -57,7 +60,7 @@ class FdLine : public pc::Line {
     FdLine& operator=(const FdLine&) = delete;
 
     // False when the line could not be set up; it is then of no use.
-    bool ready() const { return stop_fd_ >= 0; }
+    bool ready() const { return in_fd_ >= 0 && out_fd_ >= 0; }
     // The descriptors the caller is on (one for a socket or a device).
     int input_fd() const { return in_fd_; }
     int output_fd() const { return out_fd_; }
@@ -66,7 +69,7 @@ class FdLine : public pc::Line {
     bool set_speed(unsigned bits_per_second) override;
     bool carrier() final { return dcd_ && sendable(); }
     bool clear_to_send() override;
-    bool caller_echoes() override { return caller_echoes_.load(); }
+    bool caller_echoes() override { return caller_echoes_; }
     uint16_t caller_rows() override;
     void put(uint8_t byte) override;
     void put_run(const uint8_t* bytes, size_t count) final;
@@ -80,6 +83,15 @@ class FdLine : public pc::Line {
     void purge() override;
     void keep_queued() override { out_committed_ = std::max(out_committed_, out_.size()); }
     void close() override;
+
+    // What a wait of the host's watches for the caller: his input (and
+    // end of file, or a hang-up) on the input descriptor, and a separate
+    // output descriptor's hang-up (stdio's pipe or terminal), whose reader
+    // going away is the caller going away. Negative when there is nothing
+    // to watch (the line not started, or the caller gone).
+    void receive_watch(pollfd& input, pollfd& output) const;
+    // What that wait found: the caller's bytes are read and handed on.
+    void receive_found(const pollfd& input, const pollfd& output);
 
     // The chunk the line sends in now (for tests and the bench).
     size_t chunk() const { return chunk_; }
@@ -106,9 +118,8 @@ class FdLine : public pc::Line {
     // How the kernel's queue towards the caller is read, if at all.
     enum class queue_probe : uint8_t { none, outq, pipe, tcp };
 
-    void receive_loop(pc::line_receiver receiver);
-    void deliver(const uint8_t* bytes, size_t count, pc::line_receiver receiver);
-    void stop_receiving();
+    void receive();
+    void deliver(const uint8_t* bytes, size_t count);
     void mark_gone();
     void take_answers();
     void probe_queue();
@@ -151,24 +162,23 @@ class FdLine : public pc::Line {
     bool owns_fds_;
     int in_flags_ = -1;
     int out_flags_ = -1;
-    int stop_fd_ = -1;
     bool closed_ = false;
 
-    std::thread receive_thread_;
-    pc::TelnetDecoder decoder_;  // the receive thread's alone
+    pc::line_receiver receiver_ = nullptr;
+    pc::TelnetDecoder decoder_;
+    // Atomic only because the carrier test of every screen byte reads the
+    // flags beside the hang-up flag that a signal handler sets.
     std::atomic<bool> peer_gone_{false};
-    // The client refused the door's echo: the receive thread's to set.
-    std::atomic<bool> caller_echoes_{false};
     std::atomic<bool> send_stuck_{false};
-    // Counts each batch of the caller's bytes handed on: the door waits
-    // for the count to move when it sees input the thread has not read.
-    std::atomic<uint64_t> delivered_{0};
-    // The rows a telnet client last told: the receive thread's to set.
-    std::atomic<uint16_t> telnet_rows_{0};
-    std::mutex answers_mutex_;
-    std::vector<uint8_t> answers_;  // telnet answers from the receive side
+    // The client refused the door's echo.
+    bool caller_echoes_ = false;
+    // Counts each batch of the caller's bytes handed on: a screen's bytes
+    // stop for input that came after a count.
+    uint64_t delivered_ = 0;
+    // The rows a telnet client last told.
+    uint16_t telnet_rows_ = 0;
+    std::vector<uint8_t> answers_;  // telnet answers to the client, not yet queued
 
-    // The rest is the door's thread's alone.
     size_t flush_threshold_ = LINE_STREAM_FLUSH_THRESHOLD;
     size_t chunk_ = LINE_STREAM_FLUSH_THRESHOLD;
     std::vector<uint8_t> out_;

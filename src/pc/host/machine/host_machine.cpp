@@ -261,22 +261,36 @@ void HostMachine::idle() {
     refresh_views(now);
     give_back_start_up_memory();
     int timeout_ms = idle_timeout_ms(idle_wait_ns(now, idle_deadline_take()));
-    // A negative descriptor (no view) is skipped by poll.
-    // With the keyboard queue full the terminal's keys wait there; its
-    // descriptor is not watched, or a waiting door would spin on it. An
-    // attached view behind by a frame is watched for room as well.
+    pollfd watches[IDLE_WATCHES];
+    idle_watch_all(watches);
+    if (::poll(watches, IDLE_WATCHES, timeout_ms) > 0) idle_found(watches);
+    check_hangup();
+}
+
+// A negative descriptor (no view, no line) is skipped by poll. With the
+// keyboard queue full the terminal's keys wait there; its descriptor is
+// not watched, or a waiting door would spin on it. An attached view
+// behind by a frame is watched for room as well.
+void HostMachine::idle_watch_all(pollfd* watches) const {
     bool room = !kbd_queue_full();
     bool view_behind = attach_frame_waiting();
     short attached_events = short((room ? POLLIN : 0) | (view_behind ? POLLOUT : 0));
-    pollfd fds[4] = {{host_wake_fd(), POLLIN, 0},
-                     {room ? view_input_fd() : -1, POLLIN, 0},
-                     {attach_listen_fd(), POLLIN, 0},
-                     {attached_events != 0 ? attach_client_fd() : -1, attached_events, 0}};
-    int ready = ::poll(fds, 4, timeout_ms);
-    if (ready > 0 && fds[1].revents != 0) view_read_keys();
-    if (ready > 0 && (fds[2].revents != 0 || fds[3].revents != 0)) attach_service();
-    host_wake_drain();
-    check_hangup();
+    watches[WATCH_WAKE] = {host_wake_fd(), POLLIN, 0};
+    watches[WATCH_VIEW_KEYS] = {room ? view_input_fd() : -1, POLLIN, 0};
+    watches[WATCH_ATTACH_LISTEN] = {attach_listen_fd(), POLLIN, 0};
+    watches[WATCH_ATTACHED] = {attached_events != 0 ? attach_client_fd() : -1, attached_events, 0};
+    watches[WATCH_LINE_IN] = watches[WATCH_LINE_OUT] = {-1, 0, 0};
+    if (line_) line_->receive_watch(watches[WATCH_LINE_IN], watches[WATCH_LINE_OUT]);
+}
+
+// What the wait woke for: the caller's bytes first, so that the ring holds
+// them when the door looks.
+void HostMachine::idle_found(const pollfd* watches) {
+    if (line_) line_->receive_found(watches[WATCH_LINE_IN], watches[WATCH_LINE_OUT]);
+    if (watches[WATCH_VIEW_KEYS].revents != 0) view_read_keys();
+    if (watches[WATCH_ATTACH_LISTEN].revents != 0 || watches[WATCH_ATTACHED].revents != 0)
+        attach_service();
+    if (watches[WATCH_WAKE].revents != 0) host_wake_drain();
 }
 
 // Start-up reads files and directories (the registry of running doors

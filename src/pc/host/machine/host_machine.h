@@ -2,6 +2,8 @@
 // command line chose, the sysop's view, and the end of the process.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -56,6 +58,18 @@ class HostMachine : public pc::Machine {
     std::string line_device_name() const;
     void refresh_views(uint64_t now);
     void give_back_start_up_memory();
+    // What idle() waits on, in this order.
+    enum idle_watch {
+        WATCH_WAKE,
+        WATCH_VIEW_KEYS,
+        WATCH_ATTACH_LISTEN,
+        WATCH_ATTACHED,
+        WATCH_LINE_IN,
+        WATCH_LINE_OUT,
+        IDLE_WATCHES
+    };
+    void idle_watch_all(pollfd* watches) const;
+    void idle_found(const pollfd* watches);
     uint64_t idle_wait_ns(uint64_t now, const IdleDeadline& deadline) const;
     uint64_t idle_wait_tick_or_second_ns(uint64_t now, const IdleDeadline& deadline) const;
     static uint64_t idle_wait_pause_ns(uint64_t now, uint64_t tick, uint32_t end);

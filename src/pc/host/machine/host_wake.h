@@ -1,6 +1,6 @@
-// The host's wake-up for idle(): the receive threads and the signal
-// handlers ring it, so a waiting door answers a caller's byte at once
-// instead of at the next tick.
+// The host's wake-up for idle(): the signal handlers ring it (a hang-up,
+// a resize), so a waiting door answers them at once instead of at its
+// next deadline.
 #pragma once
 
 namespace pc::host {

@@ -7,8 +7,8 @@
 // 22 at 80x24), following the terminal when it is resized; the console
 // scrolls at the pty's last row meanwhile, so the shell's programs see the
 // screen they drew. While it runs the
-// door's code does not; the caller's bytes still gather in the ring, since
-// the receive threads go on by themselves. A hang-up from the host ends the
+// door's code does not; the caller's bytes wait in the kernel and reach
+// the ring at the door's first wait after it. A hang-up from the host ends the
 // shell at once, so that the door can end the call; so does the attached
 // sysop's going away (detached, or the connection lost), as a closing
 // terminal hangs up what runs on it, and the door goes back to the call.
