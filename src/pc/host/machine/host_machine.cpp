@@ -43,6 +43,8 @@ namespace {
 constexpr uint64_t TIMER_HZ = 1193180;
 constexpr uint64_t TIMER_DIVISOR = 65536;
 constexpr uint64_t NS_PER_SECOND = 1000000000;
+// A paste's next piece comes within this long of the last (milliseconds).
+constexpr int KEYS_BURST_GRACE_MS = 5;
 // While the door is busy the view is redrawn this often, not at every poll.
 constexpr uint64_t VIEW_REFRESH_NS = 30000000;
 // A screen file polls for keys at every byte. The clock is read as the
@@ -371,8 +373,20 @@ void HostMachine::poll() {
 // A burst of the sysop's keys (a paste in chat) goes on while one waits:
 // the terminal and the attached view's socket are read now, not at the
 // pace of the per-byte polls, which would end the burst at the queue's 64.
+// A paste reaches the door in pieces (the terminal's reads, the attached
+// view's messages a key each): with none waiting, the burst is over only
+// when no more comes within a moment.
 void HostMachine::poll_keys() {
     check_hangup();
+    read_sysop_keys();
+    if (!kbd_queue_empty()) return;
+    pollfd more[2] = {{view_active() ? view_input_fd() : -1, POLLIN, 0},
+                      {attach_client_fd(), POLLIN, 0}};
+    if (more[0].fd < 0 && more[1].fd < 0) return;
+    if (::poll(more, 2, KEYS_BURST_GRACE_MS) > 0) read_sysop_keys();
+}
+
+void HostMachine::read_sysop_keys() {
     if (view_active()) {
         view_read_keys();
         last_key_read_ns_ = nanoseconds_since_start();

@@ -52,6 +52,7 @@ class HostMachine : public pc::Machine {
     void close_listener();
     bool line_dropped();
     void flush_line();
+    void read_sysop_keys();
     void report_line_failure(const std::string& reason);
     std::unique_ptr<FdLine> accept_showing_where(int listener);
     std::string line_failure_reason(int error) const;
