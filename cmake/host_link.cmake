@@ -6,30 +6,23 @@
 # C library stays shared on purpose: its user, group and host lookups load
 # the NSS modules the system names (systemd, LDAP, mDNS), which a fully
 # static binary can load only from the very same C library, and crashes on
-# otherwise. ncursesw stays shared too unless TAVMER_STATIC_CURSES says
-# otherwise: a packaged door must get curses' fixes with the system's
-# (Debian forbids an embedded copy), while a host that builds its own door
-# may take the two libraries fewer.
+# otherwise.
 #
-# TAVMER_CURSES_LIBRARIES is what the Linux layer links for curses. The
-# debug, sanitizer and fuzz builds link as they always did.
+# The debug, sanitizer and fuzz builds link the C++ runtime as they always
+# did.
+#
+# No build links curses: the view loads the system's ncursesw when it
+# starts (src/pc/host/view/curses_calls.h), so that a headless door, as
+# most are, never maps it. A packaged door still gets curses' fixes with
+# the system's (Debian forbids an embedded copy, and a static copy would
+# now save a door nothing it has not saved already); the package names the
+# two libraries itself (cmake/package.cmake).
 option(TAVMER_STATIC_RUNTIME "Optimised build: link libstdc++ and libgcc into the binary" ON)
-option(TAVMER_STATIC_CURSES "Optimised build: link ncursesw into the binary too" OFF)
 
-set(TAVMER_CURSES_LIBRARIES ${CURSES_LIBRARIES})
 set(TAVMER_LINK_STATIC_RUNTIME OFF)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND TAVMER_STATIC_RUNTIME AND NOT TAVMER_SANITIZE
    AND NOT TAVMER_FUZZ)
   set(TAVMER_LINK_STATIC_RUNTIME ON)
-  if(TAVMER_STATIC_CURSES)
-    find_library(TAVMER_NCURSESW_ARCHIVE NAMES libncursesw.a)
-    find_library(TAVMER_TINFO_ARCHIVE NAMES libtinfo.a)
-    if(TAVMER_NCURSESW_ARCHIVE AND TAVMER_TINFO_ARCHIVE)
-      set(TAVMER_CURSES_LIBRARIES ${TAVMER_NCURSESW_ARCHIVE} ${TAVMER_TINFO_ARCHIVE})
-    else()
-      message(STATUS "No static ncursesw: the optimised door links the shared one")
-    endif()
-  endif()
 endif()
 
 # The program's own link: the C++ runtime in the binary, and no shared

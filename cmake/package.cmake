@@ -2,7 +2,8 @@
 # made by CPack's DEB generator from the same install rules, with DESTDIR
 # set as make install sets it (so anything the rules write that names the
 # prefix names /usr), its dependencies worked out from the binary by
-# dpkg-shlibdeps, the binary stripped, and what Debian's policy asks of a
+# dpkg-shlibdeps (and curses named, which the binary loads only for a
+# view), the binary stripped, and what Debian's policy asks of a
 # package that a plain install does not do (the man page compressed, the
 # copyright and changelog files) done in the staging directory by
 # cmake/deb/prepare.cmake.
@@ -24,6 +25,11 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The view loads ncursesw (and with it tinfo) by its soname when it starts
+# (src/pc/host/view/curses_calls.cpp), so dpkg-shlibdeps, which reads the
+# binary's links, no longer sees them: the package names them itself, as
+# the shlibs of version 6 would. dpkg-shlibdeps adds the C library.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6 (>= 6), libtinfo6 (>= 6)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)

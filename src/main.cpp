@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,13 +69,9 @@ void main_start_view(pc::host::view_where where, const pc::host::LineChoice& lin
                            "from the caller's line; running without the view\n");
         return;
     }
-    if (!pc::host::view_start() && isatty(STDIN_FILENO)) {
-        const char* term = getenv("TERM");
-        pc::diagnostic(pc::severity::warning, std::string("tavmer: this terminal (TERM=") +
-                                                  (term ? term : "") +
-                                                  ") cannot show the sysop's view; "
-                                                  "running without it\n");
-    }
+    if (!pc::host::view_start() && isatty(STDIN_FILENO))
+        pc::diagnostic(pc::severity::warning,
+                       "tavmer: " + pc::host::view_start_failure() + "; running without it\n");
 }
 
 // --attach=N is node N of the list of running doors; anything else is the

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/curses_maps.h"
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_pane.h"
 
@@ -69,9 +70,9 @@ struct HeadlessCall {
     bool caller_sees(const std::string& text) { return e2e::read_until(caller, got, text, STEP); }
     // The pane's command: the attach client, its pid and exit code kept
     // under name in the node, then a pause so the pane stays.
-    std::string attach_command(const std::string& name) const {
+    std::string attach_command(const std::string& name, const std::string& env = "") const {
         std::string dir = quoted(node.dir());
-        return "cd " + dir + " && LC_ALL=C.UTF-8 sh -c 'echo $$ > " + name +
+        return "cd " + dir + " && " + env + " LC_ALL=C.UTF-8 sh -c 'echo $$ > " + name +
                ".pid; exec \"$0\" --attach=drop' " + quoted(TAVMER_BINARY) + "; echo $? > " + name +
                ".code; sleep 600";
     }
@@ -361,6 +362,45 @@ TEST_F(AttachE2e, RootAttachesToADoorOfAnotherUserAndOthersAreToldWhoseItIs) {
     root.send_keys("End");
     EXPECT_TRUE(wait_for([&] { return contains(root.row(BAR_BOTTOM), "[Home] = User Info"); }))
         << root.text();
+}
+
+// A headless door never loads curses, not even while a sysop is attached:
+// the attach client draws the view, and it is the one that maps ncursesw.
+TEST_F(AttachE2e, AHeadlessDoorMapsNoCursesAndTheAttachedViewDoes) {
+    HeadlessCall call;
+    call.start();
+    ASSERT_TRUE(call.caller_sees(e2e::ANY_KEY_PROMPT));
+    pid_t door = call.door->pid();
+    ASSERT_TRUE(e2e::maps_readable(door));
+    EXPECT_FALSE(e2e::maps_curses(door));
+
+    Pane sysop(call.attach_command("sysop"), 80, 25);
+    ASSERT_TRUE(sysop.started());
+    ASSERT_TRUE(wait_for([&] { return call.attached_view_shows_welcome(sysop); })) << sysop.text();
+    pid_t client = pid_t(std::stol(call.read("sysop.pid")));
+    EXPECT_TRUE(e2e::maps_curses(client));
+    EXPECT_FALSE(e2e::maps_curses(door));
+}
+
+// Where curses cannot be loaded, --attach says why and fails; the door
+// goes on serving its caller.
+TEST_F(AttachE2e, WithoutCursesAttachSaysWhyAndFails) {
+    HeadlessCall call;
+    call.start();
+    ASSERT_TRUE(call.caller_sees(e2e::ANY_KEY_PROMPT));
+    for (const char* stand_in : {"", TAVMER_BIND_SWAP}) {
+        e2e::NoCurses no_curses(stand_in);
+        Pane sysop(call.attach_command("sysop", no_curses.environment()), 200, 25);
+        ASSERT_TRUE(sysop.started());
+        ASSERT_TRUE(wait_for([&] { return call.has_text("sysop.code"); })) << sysop.text();
+        EXPECT_EQ(call.read("sysop.code"), "1\n") << sysop.text();
+        EXPECT_TRUE(contains(sysop.text(), "the curses library, which cannot be loaded"))
+            << sysop.text();
+        EXPECT_TRUE(contains(sysop.text(), "libncursesw.so.6")) << sysop.text();
+        fs::remove(fs::path(call.node.dir()) / "sysop.code");
+    }
+    e2e::write_all(call.caller, " ");
+    EXPECT_TRUE(call.caller_sees(e2e::SCREEN_ONE_START)) << call.got;
 }
 
 // The socket goes with the door however it ends, and one left by a door

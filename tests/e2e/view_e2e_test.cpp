@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/curses_maps.h"
 #include "e2e/tmux_pane.h"
 
 namespace {
@@ -137,13 +138,16 @@ class LocalNode {
     fs::path path_;
 };
 
-// The pane's command: the door in the node, then its exit code and the
-// terminal's settings written where the test can read them, then a pause
-// so the pane stays until the test is done with it.
-std::string door_then_stty(const LocalNode& node, const std::string& env = "LC_ALL=C.UTF-8") {
+// The pane's command: the door in the node (with the arguments given),
+// then its exit code and the terminal's settings written where the test
+// can read them, then a pause so the pane stays until the test is done
+// with it.
+std::string door_then_stty(const LocalNode& node, const std::string& env = "LC_ALL=C.UTF-8",
+                           const std::string& args = "") {
     std::string dir = quoted(node.path().string());
-    return "cd " + dir + " && " + env + " sh -c 'echo $$ > door.pid; exec \"$0\"' " +
-           quoted(TAVMER_BINARY) + "; echo $? > exit.code; stty -a > stty.txt; sleep 600";
+    return "cd " + dir + " && " + env + " sh -c 'echo $$ > door.pid; exec \"$0\" \"$@\"' " +
+           quoted(TAVMER_BINARY) + " " + args +
+           "; echo $? > exit.code; stty -a > stty.txt; sleep 600";
 }
 
 // The settings a cooked terminal has and a door left in raw mode has not.
@@ -324,6 +328,57 @@ TEST_F(ViewE2e, ADumbTerminalIsToldAndGetsNoView) {
     pid_t door = pid_t(std::stol(node.read("door.pid")));
     ASSERT_EQ(kill(door, SIGTERM), 0) << std::strerror(errno);
     EXPECT_TRUE(wait_for([&] { return node.has("exit.code"); })) << pane.text();
+}
+
+// The door loads curses when its view goes up, and not before: told the
+// terminal is not the sysop's, it never maps ncursesw or tinfo.
+TEST_F(ViewE2e, OnlyADoorWithAViewLoadsCurses) {
+    LocalNode viewed;
+    Pane shown(door_then_stty(viewed), 80, 25);
+    ASSERT_TRUE(shown.started());
+    ASSERT_TRUE(wait_for([&] { return prompt_showing(shown); })) << shown.text();
+    pid_t door = pid_t(std::stol(viewed.read("door.pid")));
+    EXPECT_TRUE(e2e::maps_curses(door));
+
+    LocalNode headless;
+    Pane terminal(door_then_stty(headless, "LC_ALL=C.UTF-8", "--view=none"), 80, 25);
+    ASSERT_TRUE(terminal.started());
+    // Waiting for its caller, serving its view to --attach.
+    ASSERT_TRUE(wait_for([&] {
+        return headless.has("door.pid") && headless.has("drop/tavmer.sock");
+    })) << terminal.text();
+    pid_t waiting = pid_t(std::stol(headless.read("door.pid")));
+    ASSERT_TRUE(e2e::maps_readable(waiting));
+    EXPECT_FALSE(e2e::maps_curses(waiting));
+    ASSERT_EQ(kill(waiting, SIGTERM), 0) << std::strerror(errno);
+    EXPECT_TRUE(wait_for([&] { return headless.has("exit.code"); })) << terminal.text();
+    shown.send_keys("F8");
+    expect_terminal_restored(viewed);
+}
+
+// Where the system's curses cannot be loaded (a broken file in its place
+// here, or one without curses' names), the sysop is told why and the door
+// runs on without its view, as on a terminal that cannot show it.
+TEST_F(ViewE2e, WithoutCursesTheSysopIsToldAndTheDoorRunsOn) {
+    for (const char* stand_in : {"", TAVMER_BIND_SWAP}) {
+        e2e::NoCurses no_curses(stand_in);
+        LocalNode node;
+        Pane pane(door_then_stty(node, no_curses.environment() + " LC_ALL=C.UTF-8"), 200, 25);
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(wait_for([&] { return contains(pane.text(), "running without it"); }))
+            << pane.text();
+        EXPECT_TRUE(contains(pane.text(), "the curses library, which cannot be loaded"))
+            << pane.text();
+        EXPECT_TRUE(contains(pane.text(), "libncursesw.so.6")) << pane.text();
+        EXPECT_FALSE(contains(pane.text(), "[End]=Keys")) << pane.text();
+        ASSERT_TRUE(wait_for([&] { return node.has("drop/tavmer.sock"); })) << pane.text();
+        pid_t door = pid_t(std::stol(node.read("door.pid")));
+        ASSERT_EQ(kill(door, SIGTERM), 0) << std::strerror(errno);
+        ASSERT_TRUE(wait_for([&] { return node.has("exit.code"); })) << pane.text();
+        // Ended by the signal, not by a crash.
+        EXPECT_EQ(node.read("exit.code"), "157\n") << pane.text();
+        expect_terminal_restored(node);
+    }
 }
 
 // A BBS ends a door it gives up on with SIGTERM: the sysop's terminal must

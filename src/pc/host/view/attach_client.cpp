@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -305,9 +304,7 @@ int attach_run(const std::string& where) {
     host_signals_install();
     host_wake_init();
     if (!view_start()) {
-        const char* term = std::getenv("TERM");
-        std::fprintf(stderr, "tavmer: this terminal (TERM=%s) cannot show the sysop's view\n",
-                     term ? term : "");
+        std::fprintf(stderr, "tavmer: %s\n", view_start_failure().c_str());
         return CLIENT_EXIT_NO_VIEW;
     }
     view_show(&client->screen);

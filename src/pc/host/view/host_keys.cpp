@@ -2,12 +2,11 @@
 // the terminal turned into (ASCII, scan code) pairs.
 #include "pc/host/view/host_keys.h"
 
-#include <curses.h>
-
 #include <cstdio>
 #include <string>
 
 #include "pc/cp437.h"
+#include "pc/host/view/curses_calls.h"
 #include "pc/utf8_encoder.h"
 
 namespace pc::host {
@@ -49,11 +48,11 @@ Key extended(uint8_t scan) {
     return Key{0, scan};
 }
 
-void keys_define_if_free(const char* sequence, int code) {
-    if (key_defined(sequence) == 0) define_key(sequence, code);
+void keys_define_if_free(const CursesCalls& curses, const char* sequence, int code) {
+    if (curses.key_defined(sequence) == 0) curses.define_key(sequence, code);
 }
 
-void keys_define_modified_function_keys() {
+void keys_define_modified_function_keys(const CursesCalls& curses) {
     char sequence[16];
     for (const key_modifier& m : xterm_modifiers) {
         for (int i = 0; i < PC_FUNCTION_KEYS; ++i) {
@@ -63,25 +62,25 @@ void keys_define_modified_function_keys() {
             else
                 std::snprintf(sequence, sizeof sequence, "\033[%d;%d~", vt_function_number[i],
                               m.parameter);
-            keys_define_if_free(sequence, code);
+            keys_define_if_free(curses, sequence, code);
         }
     }
     // rxvt marks Ctrl with a caret in place of the tilde.
     for (int i = 0; i < PC_FUNCTION_KEYS; ++i) {
         std::snprintf(sequence, sizeof sequence, "\033[%d^", vt_function_number[i]);
-        keys_define_if_free(sequence, KEY_F(CTRL_GROUP * KEYS_PER_GROUP + i + 1));
+        keys_define_if_free(curses, sequence, KEY_F(CTRL_GROUP * KEYS_PER_GROUP + i + 1));
     }
 }
 
-void keys_define_home_and_end() {
-    keys_define_if_free("\033[H", KEY_HOME);
-    keys_define_if_free("\033OH", KEY_HOME);
-    keys_define_if_free("\033[1~", KEY_HOME);
-    keys_define_if_free("\033[7~", KEY_HOME);
-    keys_define_if_free("\033[F", KEY_END);
-    keys_define_if_free("\033OF", KEY_END);
-    keys_define_if_free("\033[4~", KEY_END);
-    keys_define_if_free("\033[8~", KEY_END);
+void keys_define_home_and_end(const CursesCalls& curses) {
+    keys_define_if_free(curses, "\033[H", KEY_HOME);
+    keys_define_if_free(curses, "\033OH", KEY_HOME);
+    keys_define_if_free(curses, "\033[1~", KEY_HOME);
+    keys_define_if_free(curses, "\033[7~", KEY_HOME);
+    keys_define_if_free(curses, "\033[F", KEY_END);
+    keys_define_if_free(curses, "\033OF", KEY_END);
+    keys_define_if_free(curses, "\033[4~", KEY_END);
+    keys_define_if_free(curses, "\033[8~", KEY_END);
 }
 
 bool keys_from_function_key(int number, Key& key) {
@@ -129,9 +128,9 @@ void host_keys_to_terminal(const Key& key, std::string& bytes) {
     }
 }
 
-void host_keys_define() {
-    keys_define_modified_function_keys();
-    keys_define_home_and_end();
+void host_keys_define(const CursesCalls& curses) {
+    keys_define_modified_function_keys(curses);
+    keys_define_home_and_end(curses);
 }
 
 bool host_keys_from_code(int code, Key& key) {

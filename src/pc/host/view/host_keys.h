@@ -8,12 +8,14 @@
 
 namespace pc::host {
 
+struct CursesCalls;
+
 // Teaches ncurses the modified function key sequences (Shift, Ctrl and Alt
 // with F1 to F10) and the Home and End variants that terminals send but a
 // terminal description may leave out, so that Ctrl-F10 arrives as such
 // under TERM=screen too. Needs the curses screen up; keeps every sequence
 // the description already binds.
-void host_keys_define();
+void host_keys_define(const CursesCalls& curses);
 
 // The PC key for an ncurses key code (wget_wch said KEY_CODE_YES); false
 // for a code the PC keyboard has no key for.

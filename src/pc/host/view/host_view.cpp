@@ -3,11 +3,11 @@
 //
 // The view keeps the last frame it drew and, on each refresh, draws only
 // the cells of the Screen that differ from it; ncurses then works out the
-// bytes. Only this file and the key map talk to curses, and nothing but
-// this renderer writes to the sysop's terminal while the view is up.
+// bytes. Only this file and the key map talk to curses, through the table
+// of curses_calls.h that view_start loads, and nothing but this renderer
+// writes to the sysop's terminal while the view is up.
 #include "pc/host/view/host_view.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -17,12 +17,14 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
 #include "pc/cp437.h"
 #include "pc/host/machine/host_wake.h"
+#include "pc/host/view/curses_calls.h"
 #include "pc/host/view/host_keys.h"
 #include "pc/keyboard.h"
 #include "pc/screen.h"
@@ -59,6 +61,11 @@ constexpr short view_curses_colour[VIEW_PC_COLOURS] = {
     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
 };
 
+// Loaded by the first view_start; null while no view has started.
+const CursesCalls* curses = nullptr;
+// Why curses could not be loaded, for view_start_failure.
+std::string view_curses_failure;
+
 SCREEN* view_terminal = nullptr;
 bool view_up = false;
 // The sysop's terminal hung up: nothing more is read or drawn.
@@ -91,6 +98,14 @@ bool view_bright_colours = false;
 // Colour pairs by curses foreground and background; -1 until first used.
 short view_pair_of[VIEW_FOREGROUNDS][VIEW_PC_COLOURS];
 short view_next_pair = 1;
+
+int view_lines() {
+    return *curses->LINES;
+}
+
+int view_cols() {
+    return *curses->COLS;
+}
 
 // What each CP437 byte is drawn as: a character of the terminal's locale,
 // or one of curses' alternate characters (A_ALTCHARSET), which curses
@@ -142,10 +157,10 @@ void view_prepare_glyphs() {
 }
 
 void view_prepare_colours() {
-    view_colours = has_colors();
+    view_colours = curses->has_colors();
     if (view_colours) {
-        start_color();
-        view_bright_colours = COLORS >= VIEW_FOREGROUNDS;
+        curses->start_color();
+        view_bright_colours = *curses->COLORS >= VIEW_FOREGROUNDS;
     }
     for (auto& row : view_pair_of)
         for (short& pair : row)
@@ -159,7 +174,8 @@ short view_pair(short fg, short bg) {
     // Pair 0 is grey on black already; the rest are made as they are met.
     // A terminal with no pair left shows the rest in the plain colours.
     bool plain = fg == COLOR_WHITE && bg == COLOR_BLACK;
-    if (!plain && view_next_pair < COLOR_PAIRS && init_pair(view_next_pair, fg, bg) == OK)
+    if (!plain && view_next_pair < *curses->COLOR_PAIRS &&
+        curses->init_pair(view_next_pair, fg, bg) == OK)
         pair = view_next_pair++;
     else
         pair = 0;
@@ -194,54 +210,56 @@ void view_draw_cell(int row, int col, const Cell& cell) {
     const Glyph& glyph = view_glyph[cell.ch];
     wchar_t text[2] = {glyph.ch, L'\0'};
     cchar_t shown;
-    setcchar(&shown, text, attributes | glyph.attributes, pair, nullptr);
+    curses->setcchar(&shown, text, attributes | glyph.attributes, pair, nullptr);
     // The bottom right cell reports an error because the cursor cannot go
     // past it, but it is drawn.
-    mvadd_wch(row, col, &shown);
+    curses->mvadd_wch(row, col, &shown);
 }
 
 // The terminal's rows for the Screen: text area, bar, notice (view_layout).
 ViewLayout view_layout_now(const Screen& now) {
-    return view_layout(LINES, COLS, now.cursor_row);
+    return view_layout(view_lines(), view_cols(), now.cursor_row);
 }
 
 void view_say(int row, const char* message) {
-    attrset(A_REVERSE);
-    move(row, 0);
-    clrtoeol();
-    mvaddnstr(row, 0, message, COLS);
-    attrset(A_NORMAL);
+    curses->attrset(A_REVERSE);
+    curses->move(row, 0);
+    curses->clrtoeol();
+    curses->mvaddnstr(row, 0, message, view_cols());
+    curses->attrset(A_NORMAL);
 }
 
 // What the sysop sees of the PC's screen, on the terminal's own line: the
 // longest of the wordings that fits the terminal's width whole.
 void view_say_too_small(const ViewLayout& layout) {
     char wordings[4][VIEW_MESSAGE_SIZE];
+    int cols = view_cols();
+    int lines = view_lines();
     int first = layout.text_top + 1;
     int last = layout.text_top + layout.text_rows;
     if (layout.text_rows > 0) {
         std::snprintf(wordings[0], VIEW_MESSAGE_SIZE,
-                      "terminal %dx%d, %dx%d needed: text rows %d-%d, columns 1-%d%s", COLS, LINES,
+                      "terminal %dx%d, %dx%d needed: text rows %d-%d, columns 1-%d%s", cols, lines,
                       VIEW_MIN_COLS, VIEW_MIN_ROWS, first, last, layout.cols,
                       layout.bar_row >= 0 ? " and the bar" : ", no bar");
         std::snprintf(wordings[1], VIEW_MESSAGE_SIZE,
-                      "%dx%d, %dx%d needed: rows %d-%d, cols 1-%d%s", COLS, LINES, VIEW_MIN_COLS,
+                      "%dx%d, %dx%d needed: rows %d-%d, cols 1-%d%s", cols, lines, VIEW_MIN_COLS,
                       VIEW_MIN_ROWS, first, last, layout.cols,
                       layout.bar_row >= 0 ? ", bar" : ", no bar");
-        std::snprintf(wordings[2], VIEW_MESSAGE_SIZE, "%dx%d<%dx%d: rows %d-%d", COLS, LINES,
+        std::snprintf(wordings[2], VIEW_MESSAGE_SIZE, "%dx%d<%dx%d: rows %d-%d", cols, lines,
                       VIEW_MIN_COLS, VIEW_MIN_ROWS, first, last);
     } else {
         std::snprintf(wordings[0], VIEW_MESSAGE_SIZE, "terminal %dx%d, %dx%d needed: nothing fits",
-                      COLS, LINES, VIEW_MIN_COLS, VIEW_MIN_ROWS);
-        std::snprintf(wordings[1], VIEW_MESSAGE_SIZE, "%dx%d, %dx%d needed", COLS, LINES,
+                      cols, lines, VIEW_MIN_COLS, VIEW_MIN_ROWS);
+        std::snprintf(wordings[1], VIEW_MESSAGE_SIZE, "%dx%d, %dx%d needed", cols, lines,
                       VIEW_MIN_COLS, VIEW_MIN_ROWS);
-        std::snprintf(wordings[2], VIEW_MESSAGE_SIZE, "%dx%d<%dx%d", COLS, LINES, VIEW_MIN_COLS,
+        std::snprintf(wordings[2], VIEW_MESSAGE_SIZE, "%dx%d<%dx%d", cols, lines, VIEW_MIN_COLS,
                       VIEW_MIN_ROWS);
     }
-    std::snprintf(wordings[3], VIEW_MESSAGE_SIZE, "%dx%d", COLS, LINES);
+    std::snprintf(wordings[3], VIEW_MESSAGE_SIZE, "%dx%d", cols, lines);
     const char* message = wordings[3];
     for (const char* wording : wordings) {
-        if (int(std::strlen(wording)) <= COLS) {
+        if (int(std::strlen(wording)) <= cols) {
             message = wording;
             break;
         }
@@ -287,10 +305,10 @@ void view_place_cursor(const Screen& now, const ViewLayout& layout) {
     int row = view_terminal_row(layout, now.cursor_row);
     bool on_view = row >= 0 && now.cursor_col >= 0 && now.cursor_col < layout.cols;
     int mode = on_view ? view_cursor_mode_of(now) : VIEW_CURSOR_HIDDEN;
-    if (on_view) move(row, now.cursor_col);
+    if (on_view) curses->move(row, now.cursor_col);
     // curs_set writes to the terminal each time: only on a change.
     if (mode != view_cursor_mode) {
-        curs_set(mode);
+        curses->curs_set(mode);
         view_cursor_mode = mode;
     }
 }
@@ -341,7 +359,7 @@ void view_take_new_size() {
     view_resized = 0;
     winsize size = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
+        curses->resize_term(size.ws_row, size.ws_col);
     view_stale = true;
 }
 
@@ -351,12 +369,12 @@ void view_take_new_size() {
 int view_hint_row(const ViewLayout& layout) {
     int below = layout.bar_row >= 0 ? layout.bar_row + VIEW_BAR_ROWS : layout.text_rows;
     if (layout.notice_row >= below) below = layout.notice_row + 1;
-    return below < LINES ? below : 0;
+    return below < view_lines() ? below : 0;
 }
 
 // Drawn whole after every refresh, so that nothing under it shows through.
 void view_draw_hint(const ViewLayout& layout) {
-    if (view_hint.empty() || LINES < 1) return;
+    if (view_hint.empty() || view_lines() < 1) return;
     view_say(view_hint_row(layout), view_hint.c_str());
 }
 
@@ -364,7 +382,7 @@ void view_draw_hint(const ViewLayout& layout) {
 // can only ever show the view as a stream of garbage.
 bool view_can_address_cursor() {
     char name[] = "cup";
-    const char* cup = tigetstr(name);
+    const char* cup = curses->tigetstr(name);
     // tigetstr's own mark for "not a string capability" is (char*)-1.
     return cup != nullptr &&
            cup != reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
@@ -376,15 +394,18 @@ bool view_start() {
     if (view_up) return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     if (tcgetattr(STDIN_FILENO, &view_saved_termios) != 0) return false;
+    view_curses_failure.clear();
+    curses = curses_calls_load(view_curses_failure);
+    if (curses == nullptr) return false;
     // Only the character set follows the sysop's locale: numbers and dates
     // the door formats for the caller must not.
     std::setlocale(LC_CTYPE, "");
-    view_terminal = newterm(nullptr, stdout, stdin);
+    view_terminal = curses->newterm(nullptr, stdout, stdin);
     if (view_terminal == nullptr) return false;
-    set_term(view_terminal);
+    curses->set_term(view_terminal);
     if (!view_can_address_cursor()) {
         // Nothing was drawn yet: the terminal is left as it was found.
-        delscreen(view_terminal);
+        curses->delscreen(view_terminal);
         view_terminal = nullptr;
         tcsetattr(STDIN_FILENO, TCSANOW, &view_saved_termios);
         return false;
@@ -393,14 +414,14 @@ bool view_start() {
     view_given_back = 0;
     view_lost = false;
 
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(VIEW_ESCAPE_DELAY_MS);
-    host_keys_define();
+    curses->raw();
+    curses->noecho();
+    curses->nonl();
+    curses->intrflush(*curses->stdscr, FALSE);
+    curses->keypad(*curses->stdscr, TRUE);
+    curses->nodelay(*curses->stdscr, TRUE);
+    curses->set_escdelay(VIEW_ESCAPE_DELAY_MS);
+    host_keys_define(*curses);
     view_prepare_colours();
     view_prepare_glyphs();
 
@@ -413,6 +434,15 @@ bool view_start() {
     return true;
 }
 
+std::string view_start_failure() {
+    if (!view_curses_failure.empty())
+        return "the sysop's view needs the curses library, which cannot be loaded (" +
+               view_curses_failure + ")";
+    const char* term = std::getenv("TERM");
+    return std::string("this terminal (TERM=") + (term ? term : "") +
+           ") cannot show the sysop's view";
+}
+
 bool view_active() {
     return view_up;
 }
@@ -422,23 +452,23 @@ void view_refresh() {
     view_take_new_size();
     const Screen& now = view_source != nullptr ? *view_source : screen();
     ViewLayout layout = view_layout_now(now);
-    bool new_size = LINES != view_drawn_lines || COLS != view_drawn_cols;
+    bool new_size = view_lines() != view_drawn_lines || view_cols() != view_drawn_cols;
     bool everything = view_stale || new_size || !(layout == view_drawn_layout);
     // Unknown contents are cleared on the terminal itself; a layout that
     // only moved is redrawn in curses' buffer, which sends the difference.
     if (view_stale || new_size)
-        clear();
+        curses->clear();
     else if (everything)
-        erase();
+        curses->erase();
     if (everything && layout.notice_row >= 0) view_say_too_small(layout);
     view_draw_changes(now, layout, everything);
     view_draw_hint(layout);
     view_stale = false;
     view_drawn_layout = layout;
-    view_drawn_lines = LINES;
-    view_drawn_cols = COLS;
+    view_drawn_lines = view_lines();
+    view_drawn_cols = view_cols();
     view_place_cursor(now, layout);
-    refresh();
+    curses->refresh();
 }
 
 void view_read_keys() {
@@ -452,7 +482,7 @@ void view_read_keys() {
     int status;
     // Keys beyond the queue's room wait in the terminal, so a paste is
     // taken as fast as the door reads it, not cut off.
-    while (view_room_for_keys() && (status = wget_wch(stdscr, &ch)) != ERR) {
+    while (view_room_for_keys() && (status = curses->wget_wch(*curses->stdscr, &ch)) != ERR) {
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
             view_stale = true;
             view_refresh();
@@ -479,7 +509,7 @@ void view_set_hint(const std::string& hint) {
 int view_text_rows() {
     if (!view_drawing()) return 0;
     view_take_new_size();
-    return std::max(view_layout(LINES, COLS, 0).text_rows, 1);
+    return std::max(view_layout(view_lines(), view_cols(), 0).text_rows, 1);
 }
 
 int view_input_fd() {
@@ -492,8 +522,8 @@ void view_stop() {
     // After the signal path the terminal is already back; curses would
     // only write its leaving sequences a second time.
     if (view_given_back == 0) {
-        endwin();
-        delscreen(view_terminal);
+        curses->endwin();
+        curses->delscreen(view_terminal);
     }
     view_terminal = nullptr;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &view_saved_termios);

@@ -10,8 +10,13 @@
 namespace pc::host {
 
 // Takes over the terminal when standard input and output are one and it
-// is not the caller's line; false (and nothing changed) otherwise.
+// is not the caller's line; false (and nothing changed) otherwise. The
+// system's ncursesw is loaded here, the first time: a door that never
+// starts a view never maps it.
 bool view_start();
+// Why the last view_start said false, for the sysop: the terminal cannot
+// show the view, or curses cannot be loaded.
+std::string view_start_failure();
 bool view_active();
 // Draws what changed on the Screen since the last refresh.
 void view_refresh();
