@@ -445,8 +445,12 @@ unsigned long long node_process_started(pid_t pid) {
     if (fd < 0) return 0;
     char buffer[PROC_STAT_READ_SIZE];
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
         stat.append(buffer, size_t(got));
+        // The kernel gives the whole line to a read that has room for it:
+        // a short read is the end, and asking again would only say so.
+        if (size_t(got) < sizeof buffer) break;
+    }
     ::close(fd);
     size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
