@@ -149,6 +149,11 @@ TEST(TextFileTest, ReadTellsAMissingNameFromOneThatCannotBeRead) {
             EXPECT_EQ(read_all(*found.file), "COM1:\n");
         }
     }
+    if (!temp_dir_modes_enforced()) return;  // root reads every file
+    dir.write("locked", "x", 0);
+    pc::TextFileRead locked = TextFile::read(dir.at("LOCKED"));
+    EXPECT_FALSE(locked.missing);
+    EXPECT_EQ(locked.error, EACCES);
 }
 
 // Files of every size around the reads' pieces come whole; one larger
