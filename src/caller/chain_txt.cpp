@@ -112,14 +112,14 @@ void chain_host(DropLines& reader, ChainLine& line) {
 
 }  // namespace
 
-DropRead read_chain_txt(std::string_view path) {
+DropRead read_chain_txt(std::string_view /*path*/, pc::TextFileRead& found) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
-    std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) return drop_open_failed();
+    if (!found.file) return drop_open_failed(found.error);
+    pc::TextFile& file = *found.file;
     drop_caller_defaults(0);  // the format has no node
-    DropLines reader(*file);
+    DropLines reader(file);
     ChainLine line;
     if (chain_caller(reader, line)) chain_host(reader, line);
     reader.require_lines(CHAIN_LINES, "the COM port");

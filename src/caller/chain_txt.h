@@ -14,4 +14,4 @@ constexpr char CHAIN_LOCAL_SPEED[] = "KB";
 // Reads the file into caller_info. A file that ends before line 21 (the
 // COM port), or a bad value, fails the read; lines 22 to 31 are read when
 // they are there.
-DropRead read_chain_txt(std::string_view path);
+DropRead read_chain_txt(std::string_view path, pc::TextFileRead& found);

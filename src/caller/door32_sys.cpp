@@ -109,14 +109,14 @@ void door32_handle(DropLines& reader, long comm_type, std::optional<long> handle
 
 }  // namespace
 
-DropRead read_door32_sys(std::string_view path) {
+DropRead read_door32_sys(std::string_view /*path*/, pc::TextFileRead& found) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
-    std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) return drop_open_failed();
+    if (!found.file) return drop_open_failed(found.error);
+    pc::TextFile& file = *found.file;
     door32_defaults();
-    DropLines reader(*file);
+    DropLines reader(file);
     long comm_type = DOOR32_LOCAL;
     std::optional<long> handle;
     door32_line(reader, comm_type, handle);

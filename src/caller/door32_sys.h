@@ -27,4 +27,4 @@ void drop_caller_defaults(int16_t node);
 // command line named the line.
 // A missing line keeps its default; a bad value fails the read. A line
 // longer than the reader keeps is still one line.
-DropRead read_door32_sys(std::string_view path);
+DropRead read_door32_sys(std::string_view path, pc::TextFileRead& found);

@@ -2,7 +2,6 @@
 // the long form's lines up to the time credit, then the node rule.
 #include "caller/door_sys.h"
 
-#include <optional>
 #include <string>
 
 #include "caller/caller_info.h"
@@ -164,21 +163,20 @@ std::string door_sys_path() {
     return pc::dos_join(caller_info.drop_dir.view(), "DOOR.SYS");
 }
 
-DropRead read_door_sys(std::string_view path) {
+DropRead read_door_sys(std::string_view /*path*/, pc::TextFileRead& found) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
+    if (!found.file) return drop_open_failed(found.error);
+    pc::TextFile& file = *found.file;
 
-    std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) return drop_open_failed();
-
-    door_sys_common_lines(*file);
-    if (door_sys_long_form(*file)) {
-        door_sys_time_credit(*file);
+    door_sys_common_lines(file);
+    if (door_sys_long_form(file)) {
+        door_sys_time_credit(file);
     } else {
         door_sys_short_form_node();
     }
     DropRead result;
-    result.doubt = door_sys_doubt(path);
+    result.doubt = door_sys_doubt(file);
     return result;
 }

@@ -7,9 +7,10 @@
 
 #include "caller/drop_reader.h"
 
-// Reads a drop file of the DOOR.SYS format at this path into caller_info.
-// It fails only when the file cannot be opened: one that ends early or
-// holds bad values is read as far as it goes, as the format always was.
-DropRead read_door_sys(std::string_view path);
+// Reads a drop file of the DOOR.SYS format, as found at this path, into
+// caller_info. It fails only when the file cannot be opened: one that
+// ends early or holds bad values is read as far as it goes, as the format
+// always was.
+DropRead read_door_sys(std::string_view path, pc::TextFileRead& found);
 // The file read_door_sys reads: DOOR.SYS in the drop directory.
 std::string door_sys_path();

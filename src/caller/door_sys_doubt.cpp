@@ -2,7 +2,6 @@
 #include "caller/door_sys_doubt.h"
 
 #include <cctype>
-#include <optional>
 
 #include "caller/drop_reader.h"
 #include "pc/text_file.h"
@@ -35,10 +34,9 @@ std::string door_sys_doubting(int line, const std::string& text, const char* why
 
 }  // namespace
 
-std::string door_sys_doubt(std::string_view path) {
-    std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) return {};
-    DropLines lines(*file);
+std::string door_sys_doubt(pc::TextFile& file) {
+    file.rewind();
+    DropLines lines(file);
     std::string text;
     if (!lines.line(text)) return {};
     std::string port = drop_trimmed(text);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "pc/text_file.h"
 
 // Empty when line 1 is a port ("COMn:") and line 19 a number of minutes;
-// else what is wrong, as one sentence for the log and --check.
-std::string door_sys_doubt(std::string_view path);
+// else what is wrong, as one sentence for the log and --check. The file
+// is read again from its start, as the reader found it.
+std::string door_sys_doubt(pc::TextFile& file);

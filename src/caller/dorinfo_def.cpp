@@ -119,16 +119,16 @@ int dorinfo_node_of(std::string_view file_name) {
     return 0;
 }
 
-DropRead read_dorinfo_def(std::string_view path) {
+DropRead read_dorinfo_def(std::string_view path, pc::TextFileRead& found) {
     caller_info.user_name.clear();
     caller_info.user_city.clear();
     caller_info.user_password.clear();
-    std::optional<pc::TextFile> file = pc::TextFile::open(path);
-    if (!file) return drop_open_failed();
+    if (!found.file) return drop_open_failed(found.error);
+    pc::TextFile& file = *found.file;
     size_t slash = path.rfind('/');
     drop_caller_defaults(
         int16_t(dorinfo_node_of(slash == std::string_view::npos ? path : path.substr(slash + 1))));
-    DropLines reader(*file);
+    DropLines reader(file);
     dorinfo_lines(reader);
     reader.require_lines(DORINFO_LINES, "the minutes left");
     return reader.result();

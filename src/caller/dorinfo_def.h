@@ -21,4 +21,4 @@ int dorinfo_node_of(std::string_view file_name);
 // Reads the file into caller_info; the node comes from its name. A file
 // that ends before line 12 (the minutes left), or a bad value, fails the
 // read; line 13 and anything after it are not read.
-DropRead read_dorinfo_def(std::string_view path);
+DropRead read_dorinfo_def(std::string_view path, pc::TextFileRead& found);

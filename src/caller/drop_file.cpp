@@ -62,6 +62,21 @@ DropChoice drop_choice(std::string path, std::string name, DropReaderFunction re
     return choice;
 }
 
+// The file at the path when it is there (read, or not readable), for the
+// choice that takes it; nothing when the name is not there at all.
+std::optional<pc::TextFileRead> drop_if_there(const std::string& path) {
+    pc::TextFileRead found = pc::TextFile::read(path);
+    if (found.missing) return std::nullopt;
+    return found;
+}
+
+DropChoice drop_choice_found(std::string path, std::string name, DropReaderFunction read,
+                             pc::TextFileRead found) {
+    DropChoice choice = drop_choice(std::move(path), std::move(name), read);
+    choice.found = std::move(found);
+    return choice;
+}
+
 // A file named on the command line is read as its name says.
 DropChoice drop_choice_by_name(const std::string& path) {
     std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
@@ -91,8 +106,8 @@ std::vector<std::string> drop_dorinfo_names() {
 // several and none for node 1 the node cannot be told: --drop must say.
 bool drop_find_dorinfo(DropChoice& choice) {
     std::string dorinfo1 = pc::dos_join(caller_info.drop_dir.view(), DORINFO1_NAME);
-    if (!pc::dos_file_missing(dorinfo1)) {
-        choice = drop_choice(dorinfo1, DORINFO1_NAME, read_dorinfo_def);
+    if (std::optional<pc::TextFileRead> found = drop_if_there(dorinfo1)) {
+        choice = drop_choice_found(dorinfo1, DORINFO1_NAME, read_dorinfo_def, std::move(*found));
         return true;
     }
     std::vector<std::string> names = drop_dorinfo_names();
@@ -145,23 +160,28 @@ DropChoice drop_file_choose() {
     if (!drop_option.empty()) drop_apply_option(file);
     if (!file.empty()) return drop_choice_by_name(file);
     std::string door_sys = door_sys_path();
-    if (!pc::dos_file_missing(door_sys))
-        return drop_choice(door_sys, drop_door_sys_name(), read_door_sys);
+    if (std::optional<pc::TextFileRead> found = drop_if_there(door_sys))
+        return drop_choice_found(door_sys, drop_door_sys_name(), read_door_sys, std::move(*found));
     std::string door32_sys = pc::dos_join(caller_info.drop_dir.view(), DOOR32_SYS_NAME);
-    if (!pc::dos_file_missing(door32_sys))
-        return drop_choice(door32_sys, DOOR32_SYS_NAME, read_door32_sys);
+    if (std::optional<pc::TextFileRead> found = drop_if_there(door32_sys))
+        return drop_choice_found(door32_sys, DOOR32_SYS_NAME, read_door32_sys, std::move(*found));
     DropChoice dorinfo;
     if (drop_find_dorinfo(dorinfo)) return dorinfo;
     std::string chain_txt = pc::dos_join(caller_info.drop_dir.view(), CHAIN_TXT_NAME);
-    if (!pc::dos_file_missing(chain_txt))
-        return drop_choice(chain_txt, CHAIN_TXT_NAME, read_chain_txt);
+    if (std::optional<pc::TextFileRead> found = drop_if_there(chain_txt))
+        return drop_choice_found(chain_txt, CHAIN_TXT_NAME, read_chain_txt, std::move(*found));
     return drop_choice(door_sys, drop_door_sys_name(), read_door_sys);
+}
+
+DropRead drop_choice_read(DropChoice& choice) {
+    if (!choice.refused.ok) return choice.refused;
+    if (!choice.found) return drop_read(choice.read, choice.path);
+    return choice.read(choice.path, *choice.found);
 }
 
 void read_drop_file() {
     DropChoice choice = drop_file_choose();
-    if (!choice.refused.ok) drop_failed(choice, choice.refused);
-    DropRead result = choice.read(choice.path);
+    DropRead result = drop_choice_read(choice);
     if (!result.ok) drop_failed(choice, result);
     drop_doubt = result.doubt;
 }

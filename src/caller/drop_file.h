@@ -4,6 +4,7 @@
 // configuration line 1.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "caller/drop_reader.h"
@@ -19,6 +20,9 @@ struct DropChoice {
     // DOOR32.SYS, DORINFO1.DEF to DORINFOZ.DEF or CHAIN.TXT.
     std::string name;
     DropReaderFunction read = nullptr;
+    // The file as the choice found it, when finding it meant reading it:
+    // the reader takes it as it is rather than reading it again.
+    std::optional<pc::TextFileRead> found;
     // Set when the choice itself fails (a directory with several
     // DORINFOn.DEF and none for node 1): the file cannot be read.
     DropRead refused;
@@ -31,6 +35,9 @@ struct DropChoice {
 // DORINFO1.DEF (or the one DORINFOn.DEF there is), CHAIN.TXT, and
 // DOOR.SYS when none is.
 DropChoice drop_file_choose();
+// Reads the chosen file with its reader (the choice's refusal when it
+// failed).
+DropRead drop_choice_read(DropChoice& choice);
 
 // Chooses and reads the caller's drop file into caller_info. When it
 // cannot be read, or holds a bad value, it says so on standard output

@@ -111,10 +111,15 @@ std::string drop_first_word(std::string_view text) {
     return trimmed.substr(0, trimmed.find_first_of(DROP_BLANKS));
 }
 
-DropRead drop_open_failed() {
+DropRead drop_read(DropReaderFunction reader, std::string_view path) {
+    pc::TextFileRead found = pc::TextFile::read(path);
+    return reader(path, found);
+}
+
+DropRead drop_open_failed(int error) {
     DropRead failed;
     failed.ok = false;
-    failed.open_error = errno != 0 ? errno : EIO;
+    failed.open_error = error != 0 ? error : EIO;
     // A link in the drop directory that is not followed says whose it is.
     failed.error = pc::dos_error_text(failed.open_error);
     return failed;

@@ -23,8 +23,11 @@ struct DropRead {
     std::string doubt;
 };
 
-// A reader: fills caller_info from the file at the path.
-using DropReaderFunction = DropRead (*)(std::string_view path);
+// A reader: fills caller_info from the file at the path, as it was found
+// (read, or why it could not be).
+using DropReaderFunction = DropRead (*)(std::string_view path, pc::TextFileRead& found);
+// Reads the file at the path and hands it to the reader.
+DropRead drop_read(DropReaderFunction reader, std::string_view path);
 
 // The longest part of a line a reader keeps; the rest of a longer line is
 // read and dropped, so a line is always one line, however long.
@@ -69,5 +72,5 @@ std::string drop_quoted(std::string_view text);
 std::string drop_trimmed(std::string_view text);
 // The first word of a text (blank- or tab-separated); empty for none.
 std::string drop_first_word(std::string_view text);
-// The result of a file that could not be opened, from errno.
-DropRead drop_open_failed();
+// The result of a file that could not be opened, from its errno.
+DropRead drop_open_failed(int error);

@@ -12,6 +12,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -74,13 +75,15 @@ std::string dos_join(std::string_view dir, std::string_view name) {
     return path;
 }
 
+namespace {
+
 // Each part of the path in turn, as DOS ignored case in every one: the
 // part as written when it is there, else the first entry of the directory
 // so far that matches it without regard to case. From the first part that
-// is not found at all the rest stays as written.
-std::string dos_resolve(std::string_view path) {
-    std::string exact = dos_slashes(path);
-    if (exact.empty() || dos_exists(exact)) return exact;
+// is not found at all the rest stays as written. A path that is there as
+// written comes out as it went in (each part of it is there), only slower
+// than the one look dos_resolve takes first.
+std::string dos_resolve_parts(const std::string& exact) {
     std::string resolved = exact[0] == '/' ? "/" : "";
     size_t start = resolved.size();
     while (start < exact.size()) {
@@ -100,6 +103,14 @@ std::string dos_resolve(std::string_view path) {
         start = slash + 1;
     }
     return resolved;
+}
+
+}  // namespace
+
+std::string dos_resolve(std::string_view path) {
+    std::string exact = dos_slashes(path);
+    if (exact.empty() || dos_exists(exact)) return exact;
+    return dos_resolve_parts(exact);
 }
 
 namespace {
@@ -206,6 +217,10 @@ int dos_open(const std::string& path, int flags, mode_t mode) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // A path that ends in a directory is no link's name.
     if (name.empty() || name == "." || name == "..") return ::open(path.c_str(), flags, mode);
+    // Nearly every name is no link, and one open settles it. Only a link
+    // (ELOOP under O_NOFOLLOW) needs its directory held while it is judged.
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != ELOOP) return fd;
     std::string parent = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
                                                     : path.substr(0, slash);
@@ -220,30 +235,84 @@ std::string dos_error_text(int error) {
     return std::strerror(error);
 }
 
+bool dos_missing_error(int error) {
+    return error != EACCES && error != EPERM && error != EISDIR && error != DOS_LINK_REFUSED;
+}
+
+namespace {
+
+// A path to open as it is (no O_CREAT): tried as written first, which is
+// how nearly every name is on disk, and looked up without regard to case
+// only when that is not there. A name that is there as written is what
+// dos_resolve would give too; one that is not needs no second look before
+// its parts are looked up.
+int dos_open_found(std::string_view path, int flags) {
+    std::string exact = dos_slashes(path);
+    int fd = dos_open(exact, flags);
+    if (fd >= 0 || errno != ENOENT || exact.empty()) return fd;
+    std::string resolved = dos_resolve_parts(exact);
+    if (resolved == exact) {
+        errno = ENOENT;
+        return -1;
+    }
+    return dos_open(resolved, flags);
+}
+
 // Only a regular file opens. A directory is there but cannot be opened as
 // a file, as under DOS; a FIFO, a terminal or a device of that name would
 // hold the door in open() or feed it without end, so it cannot be opened
-// either. O_NONBLOCK keeps the open itself from waiting for a writer.
+// either. O_NONBLOCK keeps the open itself from waiting for a writer; the
+// file is read blocking. `found` says whether the name is there at all.
+int dos_open_regular(std::string_view path, int flags, struct stat& st, bool& found) {
+    int fd = dos_open_found(path, flags);
+    found = fd >= 0 || !dos_missing_error(errno);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The most a read asks for when the file's size says less.
+constexpr size_t DOS_READ_CHUNK = 4096;
+
+// Up to max bytes, in reads as large as the file's size says it needs,
+// until a read finds the end; 0 or the errno of a read that failed.
+int dos_read_all(int fd, size_t expected, size_t max, std::string& bytes) {
+    while (bytes.size() < max) {
+        size_t have = bytes.size();
+        size_t room =
+            std::min(max - have, std::max(expected > have ? expected - have : 0, DOS_READ_CHUNK));
+        bytes.resize(have + room);
+        ssize_t got = ::read(fd, bytes.data() + have, room);
+        bytes.resize(have + (got > 0 ? size_t(got) : 0));
+        if (got < 0) return errno != 0 ? errno : EIO;
+        if (got == 0) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 FILE* dos_fopen(std::string_view path, const char* mode) {
-    std::string resolved = dos_resolve(path);
     int flags = dos_read_flags(mode);
     if (flags < 0) {
-        int fd = dos_open(resolved, dos_write_flags(mode), 0666);
+        // A file to write is looked up first, so that the one there in
+        // another case is written, not a new one beside it.
+        int fd = dos_open(dos_resolve(path), dos_write_flags(mode), 0666);
         if (fd < 0) return nullptr;
         FILE* f = ::fdopen(fd, mode);
         if (!f) ::close(fd);
         return f;
     }
-    int fd = dos_open(resolved, flags);
-    if (fd < 0) return nullptr;
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    bool found = false;
+    int fd = dos_open_regular(path, flags, st, found);
+    if (fd < 0) return nullptr;
     FILE* f = ::fdopen(fd, mode);
     if (!f) ::close(fd);
     return f;
@@ -253,13 +322,28 @@ int dos_file_missing(std::string_view path) {
     // O_NONBLOCK keeps a FIFO of that name from holding the door up; for
     // files and directories it changes nothing.
     // A link the rule does not follow is there, and cannot be opened.
-    int fd = dos_open(dos_resolve(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = dos_open_found(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return 0;
     }
-    return (errno == EACCES || errno == EPERM || errno == EISDIR || errno == DOS_LINK_REFUSED) ? 0
-                                                                                               : 1;
+    return dos_missing_error(errno) ? 1 : 0;
+}
+
+DosFileRead dos_read_file(std::string_view path, size_t max) {
+    DosFileRead file;
+    struct stat st = {};
+    bool found = false;
+    int fd = dos_open_regular(path, dos_read_flags("rb"), st, found);
+    file.missing = !found;
+    if (fd < 0) {
+        file.error = errno != 0 ? errno : EIO;
+        return file;
+    }
+    file.error = dos_read_all(fd, size_t(st.st_size), max, file.bytes);
+    ::close(fd);
+    if (file.error != 0) file.bytes.clear();
+    return file;
 }
 
 }  // namespace pc

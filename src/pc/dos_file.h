@@ -43,5 +43,22 @@ FILE* dos_fopen(std::string_view path, const char* mode);
 // 1 when the name is not there at all, 0 when it is (even when it cannot
 // be opened, like a directory or a file without read access).
 int dos_file_missing(std::string_view path);
+// An open that failed with this errno means the name is not there, as
+// dos_file_missing counts it.
+bool dos_missing_error(int error);
+
+// A file read whole in one look: what dos_file_missing and dos_fopen for
+// reading would each have said of it, for the price of one open.
+struct DosFileRead {
+    // 0 when bytes hold the file (its first `max` bytes), else the errno.
+    int error = 0;
+    // The name is not there at all (dos_file_missing would say 1).
+    bool missing = false;
+    std::string bytes;
+};
+// The file at the path (DOS rules, link rule), read as dos_fopen would
+// open it for reading: only a regular file, a read that fails half way
+// is an error.
+DosFileRead dos_read_file(std::string_view path, size_t max);
 
 }  // namespace pc

@@ -1,8 +1,7 @@
 // Text files as DOS text mode reads them, translated once when opened.
 #include "pc/text_file.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <cerrno>
 
 #include "pc/ascii.h"
 #include "pc/dos_file.h"
@@ -10,8 +9,6 @@
 namespace pc {
 
 namespace {
-
-constexpr size_t TEXT_READ_CHUNK = 4096;
 
 // CR LF and a lone LF are one line end; a lone CR is kept as it is; the
 // first Ctrl-Z ends the text.
@@ -30,20 +27,19 @@ std::string text_translate(std::string_view bytes) {
 }  // namespace
 
 std::optional<TextFile> TextFile::open(std::string_view path) {
-    FILE* f = dos_fopen(path, "rb");
-    if (!f) return std::nullopt;
-    std::string bytes;
-    char chunk[TEXT_READ_CHUNK];
-    size_t got;
-    while (bytes.size() < TEXT_FILE_MAX_BYTES &&
-           (got = std::fread(chunk, 1, std::min(sizeof chunk, TEXT_FILE_MAX_BYTES - bytes.size()),
-                             f)) > 0)
-        bytes.append(chunk, got);
-    // A file that fails half way is not a shorter file.
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return from_bytes(bytes);
+    TextFileRead found = read(path);
+    if (!found.file) errno = found.error;
+    return std::move(found.file);
+}
+
+// A file that fails half way is not a shorter file: it is no file.
+TextFileRead TextFile::read(std::string_view path) {
+    DosFileRead bytes = dos_read_file(path, TEXT_FILE_MAX_BYTES);
+    TextFileRead found;
+    found.error = bytes.error;
+    found.missing = bytes.missing;
+    if (bytes.error == 0) found.file = from_bytes(bytes.bytes);
+    return found;
 }
 
 TextFile TextFile::from_bytes(std::string_view bytes) {

@@ -14,12 +14,19 @@ namespace pc {
 // is read no further, so an endless one costs neither memory nor time.
 constexpr size_t TEXT_FILE_MAX_BYTES = 1 << 20;
 
+struct TextFileRead;
+
 class TextFile {
   public:
     static constexpr int END = -1;
 
-    // The file's text, translated; nothing when it cannot be opened.
+    // The file's text, translated; nothing when it cannot be opened (errno
+    // says why).
     static std::optional<TextFile> open(std::string_view path);
+    // The same, with whether the name is there at all: one look at the
+    // file for a caller that tells a missing file from one that cannot
+    // be read.
+    static TextFileRead read(std::string_view path);
     // A text given directly (tests), translated the same way.
     static TextFile from_bytes(std::string_view bytes);
 
@@ -37,6 +44,14 @@ class TextFile {
     size_t pos_ = 0;
     bool at_end_ = false;
     bool can_unget_ = false;  // the last get took a character
+};
+
+struct TextFileRead {
+    std::optional<TextFile> file;
+    // Why there is no file: the errno of the open or the read.
+    int error = 0;
+    // The name is not there at all, as dos_file_missing counts it.
+    bool missing = false;
 };
 
 }  // namespace pc

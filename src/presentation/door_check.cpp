@@ -152,7 +152,7 @@ void Checker::drop_directory() {
 bool Checker::drop_file() {
     DropChoice choice = drop_file_choose();
     drop_directory();
-    DropRead result = choice.refused.ok ? choice.read(choice.path) : choice.refused;
+    DropRead result = drop_choice_read(choice);
     std::string path = absolute(choice.path);
     if (result.open_error == ENOENT && drop_option.empty() && choice.name != "DORINFOn.DEF") {
         add(check_level::error, "drop file", absolute(caller_info.drop_dir.view()),
@@ -310,16 +310,17 @@ void Checker::screen(const std::string& name, const char* what) {
 
 void Checker::list_and_menu() {
     std::string list = absolute(list_path);
-    if (list_path[0] == '\0' || file_missing(list_path)) {
+    pc::TextFileRead found = pc::TextFile::read(list_path);
+    if (list_path[0] == '\0' || found.missing) {
         add(check_level::error, "list file", list,
             "not there: the call ends after the welcome (\"Unable to Locate Data File!\", "
             "errorlevel 255)");
         return;
     }
-    list_file = pc::TextFile::open(list_path);
+    list_file = std::move(found.file);
     if (!list_file) {
         add(check_level::error, "list file", list,
-            std::string(std::strerror(errno)) +
+            std::string(std::strerror(found.error)) +
                 ": the call ends after the welcome (\"Unable to Open Data File!\", errorlevel "
                 "255)");
         return;

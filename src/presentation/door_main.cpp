@@ -33,15 +33,16 @@ constexpr char WELCOME_SCREEN[] = "welcome";
 }
 
 void open_list_file() {
-    if (file_missing(list_path)) {
+    pc::TextFileRead found = pc::TextFile::read(list_path);
+    if (found.missing) {
         pc::path_error("cannot find the list file", list_path, ENOENT);
         list_failure("\r\nPlease Notify Sysop! Unable to Locate Data File!\r\n");
     }
-    list_file = pc::TextFile::open(list_path);
-    if (!list_file) {
-        pc::path_error("cannot open the list file", list_path, errno);
+    if (!found.file) {
+        pc::path_error("cannot open the list file", list_path, found.error);
         list_failure("\r\nPlease Notify Sysop! Unable to Open Data File!\r\n");
     }
+    list_file = std::move(found.file);
 }
 
 [[noreturn]] void run_list() {

@@ -48,7 +48,7 @@ class Door32Fields : public ::testing::Test {
     void read(const std::string& text) {
         caller_info = CallerInfo{};
         dir_.write("DOOR32.SYS", text);
-        result_ = read_door32_sys(dir_.at("DOOR32.SYS"));
+        result_ = drop_read(read_door32_sys, dir_.at("DOOR32.SYS"));
     }
     DropRead result_;
 };

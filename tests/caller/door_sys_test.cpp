@@ -125,7 +125,7 @@ class DoorSys : public ::testing::Test {
     // Writes the file and reads it; the reader must report success.
     void read(const DoorSysFile& door_sys) {
         dir_.write("DOOR.SYS", door_sys.bytes());
-        ASSERT_TRUE(read_door_sys(door_sys_path()).ok);
+        ASSERT_TRUE(drop_read(read_door_sys, door_sys_path()).ok);
     }
 
     TempDir dir_;
@@ -356,13 +356,13 @@ TEST_F(DoorSys, FoundWithoutRegardToCaseAndMissingReportsOne) {
     caller_info.user_name.assign("Earlier Caller");
     caller_info.user_city.assign("Earlier City");
     caller_info.home_phone.assign("555");
-    EXPECT_FALSE(read_door_sys(door_sys_path()).ok);
+    EXPECT_FALSE(drop_read(read_door_sys, door_sys_path()).ok);
     EXPECT_TRUE(caller_info.user_name.empty());
     EXPECT_TRUE(caller_info.user_city.empty());
     EXPECT_EQ(caller_info.home_phone.view(), "555");
 
     dir_.write("door.sys", file().bytes());
-    EXPECT_TRUE(read_door_sys(door_sys_path()).ok);
+    EXPECT_TRUE(drop_read(read_door_sys, door_sys_path()).ok);
     EXPECT_EQ(caller_info.user_name.view(), "John Smith");
 }
 

@@ -76,7 +76,7 @@ void expect_record(const Expected& e) {
 
 DropRead read_fresh(DropReaderFunction reader, const std::string& path) {
     caller_info = CallerInfo{};
-    return reader(path);
+    return drop_read(reader, path);
 }
 
 struct RealSample {

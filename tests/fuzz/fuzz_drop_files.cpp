@@ -44,19 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_record();
 
     caller_info = CallerInfo{};
-    read_door_sys(path);
+    drop_read(read_door_sys, path);
     check_record();
 
     caller_info = CallerInfo{};
-    read_door32_sys(path);
+    drop_read(read_door32_sys, path);
     check_record();
 
     caller_info = CallerInfo{};
-    read_dorinfo_def(path);
+    drop_read(read_dorinfo_def, path);
     check_record();
 
     caller_info = CallerInfo{};
-    read_chain_txt(path);
+    drop_read(read_chain_txt, path);
     check_record();
     return 0;
 }

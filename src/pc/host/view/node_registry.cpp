@@ -37,6 +37,11 @@ constexpr size_t REGISTRY_DEEP_LOOKS = 16;
 // The door's own entry, for the signal path too.
 char registered_file[PATH_MAX] = "";
 std::string registered_dir;
+// The door's start time, read once: it does not change while the door
+// runs. And the text the entry holds now: an update that changes nothing
+// is not written again (each write is a rename in the directory).
+unsigned long long registered_started = 0;
+std::string registered_text;
 
 std::string path_in(const std::string& dir, const std::string& name) {
     std::string path = dir;
@@ -220,7 +225,7 @@ bool registry_write(const std::string& dir, const NodeEntry& entry, std::string&
         error = temporary + ": " + std::strerror(errno);
         return false;
     }
-    std::string text = entry_text(entry);
+    const std::string text = entry_text(entry);
     bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     int write_error = errno;
     if (::close(fd) != 0 && written) {
@@ -234,6 +239,7 @@ bool registry_write(const std::string& dir, const NodeEntry& entry, std::string&
     }
     if (file.size() < sizeof registered_file)
         std::memcpy(registered_file, file.c_str(), file.size() + 1);
+    registered_text = text;
     return true;
 }
 
@@ -289,7 +295,8 @@ bool node_registry_register(const NodeEntry& entry, std::string& error) {
         if (registry_usable(dir, why)) {
             registry_clean(dir);
             NodeEntry own = entry;
-            own.started = node_process_started(entry.pid);
+            if (registered_started == 0) registered_started = node_process_started(entry.pid);
+            own.started = registered_started;
             if (registry_write(dir, own, why)) {
                 registered_dir = dir;
                 return true;
@@ -304,7 +311,8 @@ bool node_registry_register(const NodeEntry& entry, std::string& error) {
 void node_registry_update(const NodeEntry& entry) {
     if (registered_dir.empty()) return;
     NodeEntry own = entry;
-    own.started = node_process_started(entry.pid);
+    own.started = registered_started;
+    if (entry_text(own) == registered_text) return;
     std::string ignored;
     registry_write(registered_dir, own, ignored);
 }
@@ -313,6 +321,7 @@ void node_registry_remove() {
     node_registry_remove_from_signal();
     registered_file[0] = '\0';
     registered_dir.clear();
+    registered_text.clear();
 }
 
 void node_registry_remove_from_signal() {
@@ -436,8 +445,12 @@ unsigned long long node_process_started(pid_t pid) {
     if (fd < 0) return 0;
     char buffer[PROC_STAT_READ_SIZE];
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
         stat.append(buffer, size_t(got));
+        // The kernel gives the whole line to a read that has room for it:
+        // a short read is the end, and asking again would only say so.
+        if (size_t(got) < sizeof buffer) break;
+    }
     ::close(fd);
     size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
