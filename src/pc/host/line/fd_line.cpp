@@ -271,6 +271,28 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     return pc::line_send::sent;
 }
 
+// How many of `most` units go, each unit's carrier tested: all of them,
+// or those before the first test that finds the caller gone. The tests go
+// eight at a time, each a load and an or, with one branch for the eight;
+// when one of them found him gone, the eight are tested again one by one
+// to find where (he stays gone once he is).
+[[gnu::always_inline]] inline size_t FdLine::units_with_carrier(size_t most) const {
+    constexpr size_t TESTS_AT_ONCE = 8;
+    if (!carrier_kept()) return 0;
+    size_t taken = 0;
+    while (most - taken >= TESTS_AT_ONCE) {
+        uint8_t gone = 0;
+#pragma GCC unroll 8
+        for (size_t i = 0; i < TESTS_AT_ONCE; ++i)
+            caller_gone_into(gone);
+        if (gone != 0) break;
+        taken += TESTS_AT_ONCE;
+    }
+    while (taken < most && caller_gone_now() == 0)
+        ++taken;
+    return taken;
+}
+
 // The units of a screen's run that go before the queue is full (or all
 // of them, room being SIZE_MAX), each unit's carrier tested; their bytes
 // in `length`. `gone` says a test found the caller gone. A function of
@@ -281,8 +303,7 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     size_t taken = 0;
     if (lengths == nullptr && !telnet_) {
         size_t most = std::min(units, room);
-        while (taken < most && carrier_now())
-            ++taken;
+        taken = units_with_carrier(most);
         length = taken;
         gone = taken < most;
         return taken;
@@ -291,8 +312,7 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
         // Units that all fit need no count of where the queue fills.
         size_t total = std::accumulate(lengths, lengths + units, size_t(0));
         if (total <= room) {
-            while (taken < units && carrier_now())
-                ++taken;
+            taken = units_with_carrier(units);
             gone = taken < units;
             length = gone ? std::accumulate(lengths, lengths + taken, size_t(0)) : total;
             return taken;
@@ -302,8 +322,9 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     size_t queued = 0;
     length = 0;
     gone = false;
+    bool kept = carrier_kept();
     while (taken < units && queued < room) {
-        if (!carrier_now()) {
+        if (!kept || caller_gone_now() != 0) {
             gone = true;
             break;
         }

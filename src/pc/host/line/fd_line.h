@@ -131,15 +131,24 @@ class FdLine : public pc::Line {
     bool stalled() const;
     void chunk_follow(clock::time_point now);
     size_t pending() const { return out_.size() - out_sent_; }
-    // carrier() as a screen's run tests it at each byte: kept to loads.
-    // The flags are or-ed, not tested one after another: one branch a byte.
-    [[gnu::always_inline]] bool carrier_now() const {
-        unsigned down = unsigned(!dcd_) |
-                        unsigned(host_hangup_received.load(std::memory_order_relaxed)) |
-                        unsigned(peer_gone_.load(std::memory_order_relaxed)) |
-                        unsigned(send_stuck_.load(std::memory_order_relaxed));
-        return down == 0;
+    // carrier() as a screen's run tests it at each byte, in two halves.
+    // What only the door's thread sets (the modem's carrier as last read,
+    // a send found stuck) cannot change inside a run and is read once for
+    // it; what the receive thread and the hang-up signal set is loaded at
+    // every byte, the two or-ed, not branched on one after the other.
+    [[gnu::always_inline]] bool carrier_kept() const {
+        return dcd_ && !send_stuck_.load(std::memory_order_relaxed);
     }
+    [[gnu::always_inline]] void caller_gone_into(uint8_t& gone) const {
+        gone |= uint8_t(host_hangup_received.load(std::memory_order_relaxed));
+        gone |= uint8_t(peer_gone_.load(std::memory_order_relaxed));
+    }
+    [[gnu::always_inline]] uint8_t caller_gone_now() const {
+        uint8_t gone = 0;
+        caller_gone_into(gone);
+        return gone;
+    }
+    size_t units_with_carrier(size_t most) const;
     void queue(uint8_t byte, bool screen);
     void drop_sent();
     void set_nonblocking();
