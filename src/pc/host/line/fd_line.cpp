@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <numeric>
 #include <system_error>
 
 #include "pc/host/machine/host_signals.h"
@@ -55,6 +55,32 @@ constexpr size_t LINE_ANSWERS_MAX = 4096;
 
 bool line_retry_later(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// The bytes of `units` units whose lengths these are: eight lengths at a
+// time, added in pairs into four 16-bit lanes, which take 128 words before
+// they could overflow and are then added up.
+size_t line_units_length(const uint8_t* lengths, size_t units) {
+    constexpr uint64_t PAIR_LOW = 0x00FF00FF00FF00FFULL;
+    constexpr uint64_t LANE = 0xFFFF;
+    constexpr size_t WORDS_PER_SUM = 128;
+    constexpr size_t WORD = sizeof(uint64_t);
+    size_t total = 0;
+    size_t i = 0;
+    while (units - i >= WORD) {
+        uint64_t lanes = 0;
+        size_t words = std::min((units - i) / WORD, WORDS_PER_SUM);
+        for (size_t n = 0; n < words; ++n, i += WORD) {
+            uint64_t word;
+            std::memcpy(&word, lengths + i, WORD);
+            lanes += (word & PAIR_LOW) + ((word >> 8) & PAIR_LOW);
+        }
+        total +=
+            size_t((lanes & LANE) + (lanes >> 16 & LANE) + (lanes >> 32 & LANE) + (lanes >> 48));
+    }
+    for (; i < units; ++i)
+        total += lengths[i];
+    return total;
 }
 
 }  // namespace
@@ -310,11 +336,11 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     }
     if (!telnet_) {
         // Units that all fit need no count of where the queue fills.
-        size_t total = std::accumulate(lengths, lengths + units, size_t(0));
+        size_t total = line_units_length(lengths, units);
         if (total <= room) {
             taken = units_with_carrier(units);
             gone = taken < units;
-            length = gone ? std::accumulate(lengths, lengths + taken, size_t(0)) : total;
+            length = gone ? line_units_length(lengths, taken) : total;
             return taken;
         }
     }
