@@ -12,8 +12,12 @@ With --callgrind it counts instructions instead of time: each binary
 under valgrind's callgrind, counting only inside the display of the
 screen (show_file), a 2 MiB screen less a 1 KiB one, per byte. The count
 is the door's own code and the C library's, not the kernel's, and does
-not move with the machine's load (the waits for the reader still differ
-a little from run to run).
+not move with the machine's load, but the door's spin while it waits for
+the reader does, a few instructions a byte from run to run; --no-sends
+leaves out the line's sending with its waits, which holds still. Under
+callgrind the door runs some fifty times slower, and the machine's poll
+pacing (which follows the clock) cuts the screen into runs shorter than
+a line: a run's own cost counts more than it does at full speed.
 
 Figures come from this program only; no test times anything.
 """
@@ -43,14 +47,24 @@ def wrapper(root, binary, charset, index):
     return path
 
 
-def callgrind_wrapper(root, binary, charset, index, out):
-    """The binary under callgrind, counting inside the display only."""
+# Entering and leaving it turns the count off and on again inside the
+# display: the line's sending of its chunks, its waits for the reader
+# among them, whose spin counts more or fewer instructions as the reader
+# is quicker or slower.
+SENDING = "pc::host::FdLine::send_queued(bool, unsigned long)"
+
+
+def callgrind_wrapper(root, binary, charset, index, out, sends=True):
+    """The binary under callgrind, counting inside the display only (and
+    not in the line's sending when not sends)."""
     path = os.path.join(root, "cg-%d-%s" % (index, charset))
     option = "" if charset == "cp437" else " --charset=%s" % charset
+    toggles = '"--toggle-collect=show_file(char const*)"'
+    if not sends:
+        toggles += ' "--toggle-collect=%s"' % SENDING
     with open(path, "w") as f:
         f.write('#!/bin/sh\nexec valgrind -q --tool=callgrind --callgrind-out-file="%s" '
-                '"--toggle-collect=show_file(char const*)" "%s"%s "$@"\n'
-                % (out, binary, option))
+                '%s "%s"%s "$@"\n' % (out, toggles, binary, option))
     os.chmod(path, 0o755)
     return path
 
@@ -65,7 +79,7 @@ def callgrind_count(out):
     return 0
 
 
-def callgrind_figures(root, binary, index, charset, screen, runs):
+def callgrind_figures(root, binary, index, charset, screen, runs, sends):
     """Instructions a screen byte inside the display: the big screen's
     count less the small one's, medians over the runs."""
     per_byte = []
@@ -73,7 +87,7 @@ def callgrind_figures(root, binary, index, charset, screen, runs):
         counts = []
         for size in (1024, len(screen)):
             out = os.path.join(root, "cg-%d-%s-%d-%d.out" % (index, charset, run, size))
-            door = callgrind_wrapper(root, binary, charset, index, out)
+            door = callgrind_wrapper(root, binary, charset, index, out, sends)
             door_bench.run_screen(door, root, "cg-%d-%s-%d-%d" % (index, charset, run, size),
                                   screen[:size], False)
             counts.append(callgrind_count(out))
@@ -87,7 +101,8 @@ def callgrind_main(binaries, root, args):
     print("|---|---|---|")
     for charset in ("cp437", "utf8"):
         for index, binary in enumerate(binaries):
-            figures = callgrind_figures(root, binary, index, charset, screen, args.runs)
+            figures = callgrind_figures(root, binary, index, charset, screen, args.runs,
+                                        not args.no_sends)
             print("| %s | %s | %.1f (%.1f-%.1f) |" % (
                 binary, charset, statistics.median(figures), min(figures), max(figures)))
 
@@ -100,6 +115,8 @@ def main():
     parser.add_argument("--modes", default=",".join(MODES))
     parser.add_argument("--callgrind", action="store_true",
                         help="count instructions (headless; --mib defaults to 2)")
+    parser.add_argument("--no-sends", action="store_true",
+                        help="with --callgrind: leave out the line's sending and its waits")
     args = parser.parse_args()
     if args.callgrind and args.mib == parser.get_default("mib"):
         args.mib = 2.0
