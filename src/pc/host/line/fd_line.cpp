@@ -383,7 +383,9 @@ void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
 // comes between two of the door's key polls: the caller's input that
 // arrives while it is queued stops the sending it would have stopped had
 // the poll come at every byte, and the rest of the run is only queued
-// (the poll after the run decides what becomes of it).
+// (the poll after the run decides what becomes of it). The input that
+// counts is what came since the last run ended, not since this one began:
+// the door's work between the two comes before this run's poll too.
 size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
                            pc::line_send& result) {
     result = pc::line_send::sent;
@@ -392,7 +394,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
         result = pc::line_send::no_carrier;
         return 0;
     }
-    uint64_t began = delivered_.load();
+    uint64_t began = screen_input_seen_;
     bool may_send = true;
     size_t done = 0;
     while (done < units) {
@@ -408,6 +410,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
         done += taken;
         if (gone) {
             result = pc::line_send::no_carrier;
+            screen_input_seen_ = delivered_.load();
             return done;
         }
         if (may_send && pending() >= chunk_) {
@@ -415,6 +418,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
             may_send = pending() < chunk_;
         }
     }
+    screen_input_seen_ = delivered_.load();
     return units;
 }
 

@@ -78,7 +78,10 @@ class FdLine : public pc::Line {
     size_t held() override;
     void wait_taken() override;
     void purge() override;
-    void keep_queued() override { out_committed_ = std::max(out_committed_, out_.size()); }
+    void keep_queued() override {
+        out_committed_ = std::max(out_committed_, out_.size());
+        screen_input_seen_ = delivered_.load();
+    }
     void close() override;
 
     // The chunk the line sends in now (for tests and the bench).
@@ -185,6 +188,11 @@ class FdLine : public pc::Line {
     // The end of what a write was last asked to take: the tail of a write
     // the kernel took in part still goes, whatever a purge drops.
     size_t out_committed_ = 0;
+    // The caller's input up to the end of the screen's last run, which the
+    // door's key poll after that run has looked at: what comes after it
+    // stops the next run's sending, however long the door took between
+    // the two (its console's work on a run of many lines).
+    uint64_t screen_input_seen_ = 0;
     queue_probe probe_ = queue_probe::none;
     // The kernel's queue at the last look.
     size_t kernel_seen_ = 0;
