@@ -12,12 +12,13 @@ With --callgrind it counts instructions instead of time: each binary
 under valgrind's callgrind, counting only inside the display of the
 screen (show_file), a 2 MiB screen less a 1 KiB one, per byte. The count
 is the door's own code and the C library's, not the kernel's, and does
-not move with the machine's load, but the door's spin while it waits for
-the reader does, a few instructions a byte from run to run; --no-sends
-leaves out the line's sending with its waits, which holds still. Under
-callgrind the door runs some fifty times slower, and the machine's poll
-pacing (which follows the clock) cuts the screen into runs shorter than
-a line: a run's own cost counts more than it does at full speed.
+not move with the machine's load as time does, but still a few
+instructions a byte from run to run: the door's spin while it waits for
+the reader (--no-sends leaves out the line's sending with its waits),
+and the machine's poll pacing, which follows the clock. Under callgrind
+the door runs some fifty times slower and that pacing cuts the screen
+into runs shorter than a line, so a run's own cost counts for more than
+it does at full speed.
 
 Figures come from this program only; no test times anything.
 """
