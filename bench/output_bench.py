@@ -8,11 +8,24 @@ on a busy machine. A caller on --charset=utf8 is the door started with
 the option by a wrapper script. Prints the median of each figure and the
 caller's bytes (the first 64 bits of their SHA-256) for each binary.
 
+With --callgrind it counts instructions instead of time: each binary
+under valgrind's callgrind, counting only inside the display of the
+screen (show_file), a 2 MiB screen less a 1 KiB one, per byte. The count
+is the door's own code and the C library's, not the kernel's, and does
+not move with the machine's load as time does, but still a few
+instructions a byte from run to run: the door's spin while it waits for
+the reader (--no-sends leaves out the line's sending with its waits),
+and the machine's poll pacing, which follows the clock. Under callgrind
+the door runs some fifty times slower and that pacing cuts the screen
+into runs shorter than a line, so a run's own cost counts for more than
+it does at full speed.
+
 Figures come from this program only; no test times anything.
 """
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -35,16 +48,88 @@ def wrapper(root, binary, charset, index):
     return path
 
 
+# Entering and leaving it turns the count off and on again inside the
+# display: the line's sending of its chunks, its waits for the reader
+# among them, whose spin counts more or fewer instructions as the reader
+# is quicker or slower.
+SENDING = "pc::host::FdLine::send_queued(bool, unsigned long)"
+
+
+def callgrind_wrapper(root, binary, charset, index, out, sends=True):
+    """The binary under callgrind, counting inside the display only (and
+    not in the line's sending when not sends)."""
+    path = os.path.join(root, "cg-%d-%s" % (index, charset))
+    option = "" if charset == "cp437" else " --charset=%s" % charset
+    toggles = '"--toggle-collect=show_file(char const*)"'
+    if not sends:
+        toggles += ' "--toggle-collect=%s"' % SENDING
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\nexec valgrind -q --tool=callgrind --callgrind-out-file="%s" '
+                '%s "%s"%s "$@"\n' % (out, toggles, binary, option))
+    os.chmod(path, 0o755)
+    return path
+
+
+def callgrind_count(out):
+    """The instructions the run counted, from its summary line."""
+    with open(out) as f:
+        for line in f:
+            found = re.match(r"(summary|totals):\s+(\d+)", line)
+            if found:
+                return int(found.group(2))
+    return 0
+
+
+def callgrind_figures(root, binary, index, charset, screen, runs, sends):
+    """Instructions a screen byte inside the display: the big screen's
+    count less the small one's, medians over the runs."""
+    per_byte = []
+    for run in range(runs):
+        counts = []
+        for size in (1024, len(screen)):
+            out = os.path.join(root, "cg-%d-%s-%d-%d.out" % (index, charset, run, size))
+            door = callgrind_wrapper(root, binary, charset, index, out, sends)
+            door_bench.run_screen(door, root, "cg-%d-%s-%d-%d" % (index, charset, run, size),
+                                  screen[:size], False)
+            counts.append(callgrind_count(out))
+        per_byte.append((counts[1] - counts[0]) / (len(screen) - 1024))
+    return per_byte
+
+
+def callgrind_main(binaries, root, args):
+    screen = door_bench.ansi_screen(int(args.mib * (1 << 20)))
+    print("| binary | charset | instructions a screen byte (median; min-max) |")
+    print("|---|---|---|")
+    for charset in ("cp437", "utf8"):
+        for index, binary in enumerate(binaries):
+            figures = callgrind_figures(root, binary, index, charset, screen, args.runs,
+                                        not args.no_sends)
+            print("| %s | %s | %.1f (%.1f-%.1f) |" % (
+                binary, charset, statistics.median(figures), min(figures), max(figures)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", action="append", help="may be given more than once")
     parser.add_argument("--mib", type=float, default=4.0)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--modes", default=",".join(MODES))
+    parser.add_argument("--callgrind", action="store_true",
+                        help="count instructions (headless; --mib defaults to 2)")
+    parser.add_argument("--no-sends", action="store_true",
+                        help="with --callgrind: leave out the line's sending and its waits")
     args = parser.parse_args()
+    if args.callgrind and args.mib == parser.get_default("mib"):
+        args.mib = 2.0
     binaries = [os.path.abspath(b) for b in (args.binary or ["build-release/tavmer"])]
     modes = args.modes.split(",")
     root = tempfile.mkdtemp(prefix="tavmer-output-")
+    if args.callgrind:
+        try:
+            callgrind_main(binaries, root, args)
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+        return
     try:
         screen = door_bench.ansi_screen(int(args.mib * (1 << 20)))
         figures = {(b, m): [] for b in range(len(binaries)) for m in modes}

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "pc/ansi_sequence.h"
@@ -181,32 +182,60 @@ constexpr std::array<bool, 256> CONSOLE_CONTROL = console_control_table();
 // Every byte the console acts on is below this one.
 constexpr uint8_t CONSOLE_CONTROL_BELOW = 0x20;
 
-// Eight bytes at once: true when one of them is below 20h, so might be a
-// byte the console acts on (each byte's top three bits clear).
-bool console_word_has_low(uint64_t word) {
+// The eight bytes of a word at once: the top bit set of each byte below
+// 20h (its top three bits clear), which might be a byte the console acts
+// on. A borrow can set it in a byte past a true one too, never in a byte
+// before the first true one.
+uint64_t console_word_lows(uint64_t word) {
     constexpr uint64_t ONES = 0x0101010101010101ULL;
     constexpr uint64_t HIGHS = 0x8080808080808080ULL;
-    return ((word - ONES * CONSOLE_CONTROL_BELOW) & ~word & HIGHS) != 0;
+    return (word - ONES * CONSOLE_CONTROL_BELOW) & ~word & HIGHS;
+}
+
+// Where in the word the first byte below 20h is, given the word's lows.
+size_t console_first_low(uint64_t lows) {
+    if constexpr (std::endian::native == std::endian::little)
+        return size_t(std::countr_zero(lows)) / 8;
+    else
+        return size_t(std::countl_zero(lows)) / 8;
 }
 
 // The end of the glyphs from `bytes` on: the first byte the console acts
 // on, or `end`. A screen's text is mostly bytes of 20h and above, which
-// are passed eight at a time.
+// are passed sixteen at a time; a byte below 20h that the console shows
+// (a smiley, an arrow) is passed and the search goes on after it.
 const uint8_t* console_glyphs_end(const uint8_t* bytes, const uint8_t* end) {
-    for (;;) {
-        while (end - bytes >= 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes, sizeof word);
-            if (console_word_has_low(word)) break;
-            bytes += 8;
+    constexpr size_t WORD = sizeof(uint64_t);
+    while (size_t(end - bytes) >= 2 * WORD) {
+        uint64_t first, second;
+        std::memcpy(&first, bytes, WORD);
+        std::memcpy(&second, bytes + WORD, WORD);
+        uint64_t lows_first = console_word_lows(first);
+        uint64_t lows = lows_first | console_word_lows(second);
+        if (lows == 0) {
+            bytes += 2 * WORD;
+            continue;
         }
-        if (bytes == end) return end;
-        // Byte by byte to the next control or the next word.
-        const uint8_t* stop = bytes + std::min<ptrdiff_t>(end - bytes, 8);
-        for (; bytes < stop; ++bytes)
-            if (CONSOLE_CONTROL[*bytes]) return bytes;
-        if (bytes == end) return end;
+        const uint8_t* low = lows_first != 0 ? bytes + console_first_low(lows_first)
+                                             : bytes + WORD + console_first_low(lows);
+        if (CONSOLE_CONTROL[*low]) return low;
+        bytes = low + 1;
     }
+    while (size_t(end - bytes) >= WORD) {
+        uint64_t word;
+        std::memcpy(&word, bytes, WORD);
+        uint64_t lows = console_word_lows(word);
+        if (lows == 0) {
+            bytes += WORD;
+            continue;
+        }
+        const uint8_t* low = bytes + console_first_low(lows);
+        if (CONSOLE_CONTROL[*low]) return low;
+        bytes = low + 1;
+    }
+    for (; bytes < end; ++bytes)
+        if (CONSOLE_CONTROL[*bytes]) return bytes;
+    return end;
 }
 
 // Glyphs between bytes the console acts on. With none held and a control

@@ -25,8 +25,10 @@ charset settled_charset = charset::cp437;
 constexpr size_t PROBE_HELD_MAX = 4096;
 // The longest report looked for: ESC [ 9999 ; 9999 R.
 constexpr size_t REPORT_LONGEST = 12;
-// A screen's run is encoded this many bytes at a time.
-constexpr size_t SCREEN_PIECE = 256;
+// A screen's run is encoded this many bytes at a time: as much as a run
+// of the display holds without a view (the polls the machine skips at
+// most), so that such a run goes to the device in one call.
+constexpr size_t SCREEN_PIECE = 1024;
 
 // The column of a cursor position report ending text, or 0.
 int report_column(const std::string& text, size_t& report_start) {

@@ -2,7 +2,19 @@
 // renderer and the tests read.
 #include "pc/screen.h"
 
+#include <algorithm>
+
 namespace pc {
+
+void ScreenCells::scroll(int top, int bottom, int lines, bool up, Cell blank) {
+    auto first = place_.begin() + top;
+    auto last = place_.begin() + bottom + 1;
+    // The places of the rows that leave are those of the rows that come.
+    std::rotate(first, up ? first + lines : last - lines, last);
+    int blank_top = up ? bottom - lines + 1 : top;
+    for (int row = blank_top; row < blank_top + lines; ++row)
+        std::ranges::fill((*this)[row], blank);
+}
 
 std::string Screen::row_text(int row) const {
     std::string text(SCREEN_COLS, ' ');

@@ -2,7 +2,9 @@
 // the cursor's place and shape. Only video page 0 exists.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pc {
@@ -25,8 +27,34 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+using ScreenRow = std::span<Cell, SCREEN_COLS>;
+using ScreenRowView = std::span<const Cell, SCREEN_COLS>;
+
+// The cells, reached row by row as cells[row][col]. Each row is kept in a
+// place of its own and a table says which place holds which row, so that
+// scrolling a full-width window moves entries of the table, not the
+// cells: a line end at the bottom of the screen copies no screen.
+class ScreenCells {
+  public:
+    ScreenRow operator[](int row) { return ScreenRow(kept_[place_[size_t(row)]]); }
+    ScreenRowView operator[](int row) const { return ScreenRowView(kept_[place_[size_t(row)]]); }
+    // Rows top to bottom (full width) moved up by `lines`, or down when
+    // not `up`; the rows that come in are blank. 1 <= lines <= the rows.
+    void scroll(int top, int bottom, int lines, bool up, Cell blank);
+
+  private:
+    static constexpr std::array<uint8_t, SCREEN_ROWS> rows_in_order() {
+        std::array<uint8_t, SCREEN_ROWS> order = {};
+        for (int row = 0; row < SCREEN_ROWS; ++row)
+            order[size_t(row)] = uint8_t(row);
+        return order;
+    }
+    Cell kept_[SCREEN_ROWS][SCREEN_COLS];
+    std::array<uint8_t, SCREEN_ROWS> place_ = rows_in_order();
+};
+
 struct Screen {
-    Cell cells[SCREEN_ROWS][SCREEN_COLS];
+    ScreenCells cells;
     int cursor_row = 0;
     int cursor_col = 0;
     // Cursor shape as the BIOS holds it: start and end scan lines; bit 5 of

@@ -73,16 +73,55 @@ size_t Utf8Encoder::feed(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]) {
     return glyph.length;
 }
 
+namespace {
+
+constexpr uint64_t EACH_BYTE = 0x0101010101010101ULL;
+constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+
+// Eight bytes that are all printable ASCII (20h to 7Eh), each its own
+// glyph: none has its top bit set, none becomes 80h or more when one is
+// added (7Fh; a carry comes only from a byte with its top bit set), and
+// none is below 20h. A word this says no to may still be; it goes byte
+// by byte.
+bool utf8_word_printable(uint64_t word) {
+    uint64_t high = (word | (word + EACH_BYTE)) & TOP_BITS;
+    uint64_t low = (word - EACH_BYTE * FIRST_PRINTABLE) & ~word & TOP_BITS;
+    return (high | low) == 0;
+}
+
+}  // namespace
+
+// One glyph: the whole entry is copied whatever the glyph's length, and
+// the next glyph writes over what was not this one's.
+[[gnu::always_inline]] inline uint8_t* utf8_put_glyph(uint8_t byte, uint8_t* out, uint8_t& length) {
+    const Utf8Glyph& glyph = UTF8_GLYPHS[byte];
+    std::memcpy(out, &glyph, sizeof glyph);
+    length = glyph.length;
+    return out + glyph.length;
+}
+
+// Text is mostly printable ASCII, which goes as it is: eight such bytes
+// are copied at once, any other eight glyph by glyph.
 size_t Utf8Encoder::feed_run(const uint8_t* bytes, size_t count, uint8_t* out, uint8_t* lengths) {
+    constexpr size_t WORD = sizeof(uint64_t);
     uint8_t* start = out;
-    for (size_t i = 0; i < count; ++i) {
-        const Utf8Glyph& glyph = UTF8_GLYPHS[bytes[i]];
-        // The whole entry copied whatever the glyph's length: the next
-        // glyph writes over what was not its.
-        std::memcpy(out, &glyph, sizeof glyph);
-        out += glyph.length;
-        lengths[i] = glyph.length;
+    size_t i = 0;
+    for (; count - i >= WORD; i += WORD) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, WORD);
+        if (utf8_word_printable(word)) {
+            std::memcpy(out, &word, WORD);
+            uint64_t ones = EACH_BYTE;
+            std::memcpy(lengths + i, &ones, WORD);
+            out += WORD;
+            continue;
+        }
+#pragma GCC unroll 8
+        for (size_t k = 0; k < WORD; ++k)
+            out = utf8_put_glyph(bytes[i + k], out, lengths[i + k]);
     }
+    for (; i < count; ++i)
+        out = utf8_put_glyph(bytes[i], out, lengths[i]);
     return size_t(out - start);
 }
 

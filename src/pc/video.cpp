@@ -34,16 +34,10 @@ void video_blank_row(Screen& s, int row, const VideoWindow& w, uint8_t fill) {
     std::fill(&s.cells[row][w.left], &s.cells[row][w.right] + 1, Cell{' ', fill});
 }
 
-// Moves `count` rows of the window from row `from` to row `to` in one go:
-// a full-width window is one block of memory, a narrower one a block per
-// row. The ranges may overlap.
+// Moves `count` rows of the window from row `from` to row `to`, a block
+// per row; the ranges may overlap.
 void video_move_rows(Screen& s, int to, int from, int count, const VideoWindow& w) {
-    if (count <= 0) return;
     int width = w.right - w.left + 1;
-    if (width == SCREEN_COLS) {
-        std::memmove(&s.cells[to][0], &s.cells[from][0], sizeof(Cell) * SCREEN_COLS * count);
-        return;
-    }
     bool upward = to < from;
     for (int i = 0; i < count; ++i) {
         int k = upward ? i : count - 1 - i;
@@ -52,13 +46,19 @@ void video_move_rows(Screen& s, int to, int from, int count, const VideoWindow& 
 }
 
 // Scrolls the window by `lines` rows; up when `up`, else down. A count of
-// 0 or more than the window's height blanks the whole window.
+// 0 or more than the window's height blanks the whole window. A window
+// the screen's width moves whole rows, which the Screen does without
+// copying them.
 void video_scroll(Screen& s, const VideoRequest& request, bool up) {
     VideoWindow w = video_window_on_screen(request.window);
     if (w.top > w.bottom || w.left > w.right) return;
     int height = w.bottom - w.top + 1;
     int lines = request.lines;
     if (lines <= 0 || lines > height) lines = height;
+    if (w.left == 0 && w.right == SCREEN_LAST_COL) {
+        s.cells.scroll(w.top, w.bottom, lines, up, Cell{' ', request.fill});
+        return;
+    }
     int kept = height - lines;
     if (up) {
         video_move_rows(s, w.top, w.top + lines, kept, w);

@@ -3,6 +3,8 @@
 // full page with the MORE prompt.
 #include "term/page_check.h"
 
+#include <algorithm>
+
 #include "caller/caller_info.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -143,6 +145,15 @@ void page_check() {
     checking_line_end = true;
     count_line(nested);
     checking_line_end = nested;
+}
+
+int16_t page_quiet_lines() {
+    if (checking_line_end || line_count == 0 || !pc::kbd_queue_empty()) return 0;
+    return int16_t(std::max(page_lines - line_count - 1, 0));
+}
+
+void page_lines_passed(int16_t lines) {
+    line_count = int16_t(line_count + lines);
 }
 
 void paging_reset() {

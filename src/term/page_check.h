@@ -23,3 +23,11 @@ extern int16_t line_count;
 void paging_reset();
 
 void page_check();
+// How many line ends from here on page_check would only count, with no
+// key of the sysop's waiting and no poll of the machine's due: those
+// before the page's last line, once the page's length is fixed.
+int16_t page_quiet_lines();
+// Counts line ends that page_quiet_lines said would only be counted, as
+// page_check would one by one; the polls their checks would have made
+// are the caller's to count.
+void page_lines_passed(int16_t lines);

@@ -149,23 +149,52 @@ size_t run_length(const uint8_t* bytes, size_t most) {
     return sub ? size_t(static_cast<const uint8_t*>(sub) - bytes) : count;
 }
 
+// A run that ends a line goes on over the whole lines after it whose line
+// end's check would only count them (page_quiet_lines), as far as the
+// polls the machine would skip reach: one a byte, and each line end's
+// check and the poll after it one more each. `most` is the polls that
+// may pass and one more; `passed` says how many line ends were gone over.
+size_t run_over_quiet_lines(const uint8_t* run, size_t count, size_t available, size_t most,
+                            int16_t& passed) {
+    passed = 0;
+    if (count == 0 || run[count - 1] != pc::ASCII_LF) return count;
+    int16_t quiet = page_quiet_lines();
+    while (passed < quiet && count < available && count + size_t(passed) + 1 < most) {
+        size_t room = std::min(available - count, most - count - size_t(passed) - 1);
+        size_t line = run_length(run + count, room);
+        if (line == 0 || run[count + line - 1] != pc::ASCII_LF) break;
+        count += line;
+        ++passed;
+    }
+    return count;
+}
+
 // The bytes go in runs between the points where anything can happen: a
-// line end, a Ctrl-Z, a poll the machine does not skip, a key waiting.
-// Between them a poll would find what it finds after the run, so the run
-// stops where the byte would have: the poll comes after its last byte,
-// and no byte of it reaches the caller before that poll.
+// line end whose check may do more than count it, a Ctrl-Z, a poll the
+// machine does not skip, a key waiting. Between them a poll or a line
+// end's check would find what it finds after the run, so the run stops
+// where the byte would have: the poll comes after its last byte, and no
+// byte of it reaches the caller before that poll.
 void write_file(ScreenReader& reader) {
     while (!stop_display) {
         if (!reader_fill(reader)) break;
         bool polled = prompt_style != PROMPT_ANY_KEY;
         const uint8_t* run = reader.block + reader.next;
-        size_t most = std::min(reader.length - reader.next, run_most(polled));
-        size_t count = run_length(run, most);
-        if (polled && count > 1) pc::machine().polls_passed(unsigned(count - 1));
-        if (count == 0)
+        size_t available = reader.length - reader.next;
+        size_t most = run_most(polled);
+        size_t count = run_length(run, std::min(available, most));
+        int16_t lines_passed = 0;
+        if (polled) {
+            count = run_over_quiet_lines(run, count, available, most, lines_passed);
+            size_t polls = count + size_t(lines_passed);
+            if (polls > 1) pc::machine().polls_passed(unsigned(polls - 1));
+        }
+        if (count == 0) {
             count = 1;  // a Ctrl-Z: nothing written, the poll after it kept
-        else
+        } else {
+            page_lines_passed(lines_passed);
             put_run_paged(run, count);
+        }
         reader.next += count;
         if (redisplay_request) {
             reader_rewind(reader);

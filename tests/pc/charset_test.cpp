@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pc/utf8_decoder.h"
 #include "pc/utf8_encoder.h"
@@ -58,6 +59,33 @@ TEST(Utf8Encoder, GlyphsBecomeUtf8AndControlsStay) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(encode(c.in), c.out) << c.name;
+}
+
+// A screen's run is encoded at once, printable ASCII eight bytes at a time:
+// every byte value, at every place in and around those eight, must come
+// out as the byte-at-a-time encoder makes it, with each glyph's length.
+TEST(Utf8Encoder, ARunIsEncodedAsItsBytesOneByOne) {
+    std::string text = "plain ASCII text~ that runs on and on, ";
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += text.substr(0, size_t(b % 11)) + char(b);
+    every += text + text;
+    for (size_t start = 0; start < 9; ++start) {
+        for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(23),
+                             every.size() - start}) {
+            std::string in = every.substr(start, count);
+            std::vector<uint8_t> out(in.size() * pc::CHARSET_OUT_MAX + 1);
+            std::vector<uint8_t> lengths(in.size());
+            pc::Utf8Encoder encoder;
+            size_t made = encoder.feed_run(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
+                                           out.data(), lengths.data());
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(out.data()), made), encode(in))
+                << "from " << start << ", " << count << " bytes";
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ(lengths[i], encode(in.substr(i, 1)).size())
+                    << "byte " << i << " from " << start;
+        }
+    }
 }
 
 TEST(Utf8Decoder, CharactersBecomeCp437KeysAndBrokenInputOneKeyAtMost) {

@@ -245,4 +245,42 @@ TEST_F(ConsoleRuns, ScrollsMoveRowsAsCellByCellCopiesDo) {
     }
 }
 
+// A full-width scroll moves rows by where they are kept, not their cells:
+// scrolls one after another, of windows that overlap and of windows that
+// do not, with a write after each, must leave every row where the
+// cell-by-cell scrolls put it.
+TEST_F(ConsoleRuns, ScrollsInARowKeepEveryRowWhereCellCopiesPutIt) {
+    struct Scroll {
+        bool up;
+        int lines, top, left, bottom, right;
+    };
+    const Scroll scrolls[] = {
+        {true, 1, 0, 0, 22, 79},   {true, 1, 0, 0, 22, 79},  {false, 2, 3, 0, 24, 79},
+        {true, 1, 0, 0, 24, 79},   {true, 3, 5, 10, 20, 60}, {false, 1, 0, 0, 22, 79},
+        {true, 25, 20, 0, 24, 79}, {true, 4, 2, 0, 9, 79},   {false, 7, 0, 0, 24, 79},
+        {true, 1, 12, 0, 12, 79},  {true, 2, 0, 0, 22, 79},  {false, 3, 10, 0, 22, 79},
+    };
+    runs_start_screen();
+    pc::Screen expected = pc::screen();
+    int step = 0;
+    for (const Scroll& w : scrolls) {
+        SCOPED_TRACE("scroll " + std::to_string(step));
+        runs_reference_scroll(expected, w.up, w.lines, uint8_t(0x10 + step), w.top, w.left,
+                              w.bottom, w.right);
+        if (w.up)
+            pc::video_scroll_up(w.lines, uint8_t(0x10 + step), w.top, w.left, w.bottom, w.right);
+        else
+            pc::video_scroll_down(w.lines, uint8_t(0x10 + step), w.top, w.left, w.bottom, w.right);
+        // A row written after the scroll lands in the row the scroll left there.
+        pc::video_write_run(reinterpret_cast<const uint8_t*>("row"), 3, uint8_t(step), step, 1);
+        for (int col = 1; col <= 3; ++col)
+            expected.cells[step][col] = pc::Cell{uint8_t("row"[col - 1]), uint8_t(step)};
+        expected.cursor_row = pc::screen().cursor_row;
+        expected.cursor_col = pc::screen().cursor_col;
+        // ScreenState reads a copy of the Screen, table and all.
+        ASSERT_EQ(ScreenState{pc::screen()}.text(), ScreenState{expected}.text());
+        ++step;
+    }
+}
+
 }  // namespace

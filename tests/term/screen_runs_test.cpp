@@ -1,7 +1,8 @@
 // A screen file goes in runs between the polls a machine says it would
 // skip: whatever the runs, both sides see what a poll at every byte gives
 // them, pages, prompts and their answers, Ctrl-Z, a redisplay and files
-// longer than the door reads at once included.
+// longer than the door reads at once included, and runs that go over the
+// line ends whose check would only count them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,13 +15,14 @@ using namespace term_test;
 
 namespace {
 
-// Lines of colour, CP437 glyphs and text, some wider than the screen.
-std::string runs_screen(int count) {
+// Lines of colour, CP437 glyphs and text, some wider than the screen;
+// every fourth with a Ctrl-Z unless `plain`.
+std::string runs_screen(int count, bool plain = false) {
     std::string out;
     for (int i = 0; i < count; ++i) {
         out += "\x1b[1;3" + std::to_string(i % 8) + "m\xc9\xcd\xcd line " + std::to_string(i);
         out += std::string(size_t(20 + i * 13 % 90), char('a' + i % 26));
-        out += i % 4 == 0 ? "\x1a\r\n" : "\r\n";
+        out += i % 4 == 0 && !plain ? "\x1a\r\n" : "\r\n";
     }
     return out;
 }
@@ -53,6 +55,9 @@ TEST(ScreenRuns, BothSidesSeeWhatAPollAtEveryByteShows) {
         {"a redisplay, then no", runs_screen(30), 12, {"R", "Y", "N"}},
         {"no paging, longer than a block", "{" + runs_screen(200), 24, {}},
         {"any key at every page", "@" + runs_screen(50), 20, {}},
+        // Nothing but line ends between the pages: a run goes over many.
+        {"pages of plain lines", runs_screen(70, true), 16, {"Y", "Y", "Y", "C"}},
+        {"a short page, then no", runs_screen(40, true), 5, {"Y", "N"}},
     };
     for (const RunsCase& c : cases) {
         SCOPED_TRACE(c.name);

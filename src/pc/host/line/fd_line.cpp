@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <numeric>
 
 #include "pc/host/machine/host_signals.h"
 #include "pc/line_units.h"
@@ -52,6 +52,32 @@ constexpr size_t LINE_ANSWERS_MAX = 4096;
 
 bool line_retry_later(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// The bytes of `units` units whose lengths these are: eight lengths at a
+// time, added in pairs into four 16-bit lanes, which take 128 words before
+// they could overflow and are then added up.
+size_t line_units_length(const uint8_t* lengths, size_t units) {
+    constexpr uint64_t PAIR_LOW = 0x00FF00FF00FF00FFULL;
+    constexpr uint64_t LANE = 0xFFFF;
+    constexpr size_t WORDS_PER_SUM = 128;
+    constexpr size_t WORD = sizeof(uint64_t);
+    size_t total = 0;
+    size_t i = 0;
+    while (units - i >= WORD) {
+        uint64_t lanes = 0;
+        size_t words = std::min((units - i) / WORD, WORDS_PER_SUM);
+        for (size_t n = 0; n < words; ++n, i += WORD) {
+            uint64_t word;
+            std::memcpy(&word, lengths + i, WORD);
+            lanes += (word & PAIR_LOW) + ((word >> 8) & PAIR_LOW);
+        }
+        total +=
+            size_t((lanes & LANE) + (lanes >> 16 & LANE) + (lanes >> 32 & LANE) + (lanes >> 48));
+    }
+    for (; i < units; ++i)
+        total += lengths[i];
+    return total;
 }
 
 }  // namespace
@@ -119,7 +145,7 @@ void FdLine::start(pc::line_receiver receiver) {
 }
 
 void FdLine::receive_watch(pollfd& input, pollfd& output) const {
-    bool listening = receiver_ != nullptr && !closed_ && !peer_gone_.load();
+    bool listening = receiver_ != nullptr && !closed_ && !peer_gone_;
     input = {listening ? in_fd_ : -1, POLLIN, 0};
     output = {listening && out_fd_ != in_fd_ ? out_fd_ : -1, 0, 0};
 }
@@ -136,7 +162,7 @@ void FdLine::receive_found(const pollfd& input, const pollfd& output) {
 // from a pty whose other side closed or a serial line hung up by DCD, a
 // reset connection: the caller has gone.
 void FdLine::receive() {
-    if (receiver_ == nullptr || closed_ || peer_gone_.load()) return;
+    if (receiver_ == nullptr || closed_ || peer_gone_) return;
     uint8_t buffer[LINE_READ_SIZE];
     for (int reads = 0; reads < LINE_READS_AT_ONCE; ++reads) {
         ssize_t got = read(in_fd_, buffer, sizeof buffer);
@@ -155,7 +181,7 @@ void FdLine::receive() {
 }
 
 void FdLine::mark_gone() {
-    peer_gone_.store(true);
+    peer_gone_ = true;
 }
 
 // A telnet client tells its size; a pty has the size its host gave it (a
@@ -255,6 +281,28 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     return pc::line_send::sent;
 }
 
+// How many of `most` units go, each unit's carrier tested: all of them,
+// or those before the first test that finds the caller gone. The tests go
+// eight at a time, each a load and an or, with one branch for the eight;
+// when one of them found him gone, the eight are tested again one by one
+// to find where (he stays gone once he is).
+[[gnu::always_inline]] inline size_t FdLine::units_with_carrier(size_t most) const {
+    constexpr size_t TESTS_AT_ONCE = 8;
+    if (!carrier_kept()) return 0;
+    size_t taken = 0;
+    while (most - taken >= TESTS_AT_ONCE) {
+        uint8_t gone = 0;
+#pragma GCC unroll 8
+        for (size_t i = 0; i < TESTS_AT_ONCE; ++i)
+            caller_gone_into(gone);
+        if (gone != 0) break;
+        taken += TESTS_AT_ONCE;
+    }
+    while (taken < most && caller_gone_now() == 0)
+        ++taken;
+    return taken;
+}
+
 // The units of a screen's run that go before the queue is full (or all
 // of them, room being SIZE_MAX), each unit's carrier tested; their bytes
 // in `length`. `gone` says a test found the caller gone. A function of
@@ -265,20 +313,18 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     size_t taken = 0;
     if (lengths == nullptr && !telnet_) {
         size_t most = std::min(units, room);
-        while (taken < most && carrier_now())
-            ++taken;
+        taken = units_with_carrier(most);
         length = taken;
         gone = taken < most;
         return taken;
     }
     if (!telnet_) {
         // Units that all fit need no count of where the queue fills.
-        size_t total = std::accumulate(lengths, lengths + units, size_t(0));
+        size_t total = line_units_length(lengths, units);
         if (total <= room) {
-            while (taken < units && carrier_now())
-                ++taken;
+            taken = units_with_carrier(units);
             gone = taken < units;
-            length = gone ? std::accumulate(lengths, lengths + taken, size_t(0)) : total;
+            length = gone ? line_units_length(lengths, taken) : total;
             return taken;
         }
     }
@@ -286,8 +332,9 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     size_t queued = 0;
     length = 0;
     gone = false;
+    bool kept = carrier_kept();
     while (taken < units && queued < room) {
-        if (!carrier_now()) {
+        if (!kept || caller_gone_now() != 0) {
             gone = true;
             break;
         }
@@ -320,7 +367,9 @@ void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
 // comes between two of the door's key polls: the caller's input that
 // arrives while it is queued stops the sending it would have stopped had
 // the poll come at every byte, and the rest of the run is only queued
-// (the poll after the run decides what becomes of it).
+// (the poll after the run decides what becomes of it). The input that
+// counts is what came since the last run ended, not since this one began:
+// the door's work between the two comes before this run's poll too.
 size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
                            pc::line_send& result) {
     result = pc::line_send::sent;
@@ -329,7 +378,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
         result = pc::line_send::no_carrier;
         return 0;
     }
-    uint64_t began = delivered_;
+    uint64_t began = screen_input_seen_;
     bool may_send = true;
     size_t done = 0;
     while (done < units) {
@@ -345,6 +394,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
         done += taken;
         if (gone) {
             result = pc::line_send::no_carrier;
+            screen_input_seen_ = delivered_;
             return done;
         }
         if (may_send && pending() >= chunk_) {
@@ -352,6 +402,7 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
             may_send = pending() < chunk_;
         }
     }
+    screen_input_seen_ = delivered_;
     return units;
 }
 
@@ -485,7 +536,7 @@ void FdLine::wait_room(bool input_first) {
     for (;;) {
         if (!sendable()) return;
         if (stalled()) {
-            send_stuck_.store(true);
+            send_stuck_ = true;
             return;
         }
         if (input_first && input_came(delivered_before)) {
@@ -509,7 +560,7 @@ void FdLine::wait_room(bool input_first) {
 void FdLine::wait_writable(bool input_first) {
     watch_begin();
     if (stalled()) {
-        send_stuck_.store(true);
+        send_stuck_ = true;
         return;
     }
     if (line_wait_hook) line_wait_hook();
@@ -605,7 +656,7 @@ void FdLine::wait_taken() {
         sched_yield();
     }
     if (stalled()) {
-        send_stuck_.store(true);
+        send_stuck_ = true;
         return;
     }
     sleep_on_line(true);

@@ -11,7 +11,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +80,10 @@ class FdLine : public pc::Line {
     size_t held() override;
     void wait_taken() override;
     void purge() override;
-    void keep_queued() override { out_committed_ = std::max(out_committed_, out_.size()); }
+    void keep_queued() override {
+        out_committed_ = std::max(out_committed_, out_.size());
+        screen_input_seen_ = delivered_;
+    }
     void close() override;
 
     // What a wait of the host's watches for the caller: his input (and
@@ -99,7 +101,7 @@ class FdLine : public pc::Line {
   protected:
     // The caller as the descriptors tell it: no end of file, no hang-up,
     // no broken pipe or reset, and the sending has not been stuck.
-    bool peer_present() const { return !peer_gone_.load() && !send_stuck_.load(); }
+    bool peer_present() const { return !peer_gone_ && !send_stuck_; }
     // Worth sending to: no hang-up signal and the caller still there.
     bool sendable() const { return !host_hangup_pending() && peer_present(); }
     int line_fd() const { return out_fd_; }
@@ -142,15 +144,21 @@ class FdLine : public pc::Line {
     bool stalled() const;
     void chunk_follow(clock::time_point now);
     size_t pending() const { return out_.size() - out_sent_; }
-    // carrier() as a screen's run tests it at each byte: kept to loads.
-    // The flags are or-ed, not tested one after another: one branch a byte.
-    [[gnu::always_inline]] bool carrier_now() const {
-        unsigned down = unsigned(!dcd_) |
-                        unsigned(host_hangup_received.load(std::memory_order_relaxed)) |
-                        unsigned(peer_gone_.load(std::memory_order_relaxed)) |
-                        unsigned(send_stuck_.load(std::memory_order_relaxed));
-        return down == 0;
+    // carrier() as a screen's run tests it at each byte, in two halves.
+    // What only the door's thread sets (the modem's carrier as last read,
+    // the caller found gone, a send found stuck) cannot change inside a
+    // run and is read once for it; the hang-up flag, which a signal sets,
+    // is loaded at every byte.
+    [[gnu::always_inline]] bool carrier_kept() const { return dcd_ && !peer_gone_ && !send_stuck_; }
+    [[gnu::always_inline]] void caller_gone_into(uint8_t& gone) const {
+        gone |= uint8_t(host_hangup_received.load(std::memory_order_relaxed));
     }
+    [[gnu::always_inline]] uint8_t caller_gone_now() const {
+        uint8_t gone = 0;
+        caller_gone_into(gone);
+        return gone;
+    }
+    size_t units_with_carrier(size_t most) const;
     void queue(uint8_t byte, bool screen);
     void drop_sent();
     void set_nonblocking();
@@ -166,10 +174,8 @@ class FdLine : public pc::Line {
 
     pc::line_receiver receiver_ = nullptr;
     pc::TelnetDecoder decoder_;
-    // Atomic only because the carrier test of every screen byte reads the
-    // flags beside the hang-up flag that a signal handler sets.
-    std::atomic<bool> peer_gone_{false};
-    std::atomic<bool> send_stuck_{false};
+    bool peer_gone_ = false;
+    bool send_stuck_ = false;
     // The client refused the door's echo.
     bool caller_echoes_ = false;
     // Counts each batch of the caller's bytes handed on: a screen's bytes
@@ -186,6 +192,11 @@ class FdLine : public pc::Line {
     // The end of what a write was last asked to take: the tail of a write
     // the kernel took in part still goes, whatever a purge drops.
     size_t out_committed_ = 0;
+    // The caller's input up to the end of the screen's last run, which the
+    // door's key poll after that run has looked at: what comes after it
+    // stops the next run's sending, however long the door took between
+    // the two (its console's work on a run of many lines).
+    uint64_t screen_input_seen_ = 0;
     queue_probe probe_ = queue_probe::none;
     // The kernel's queue at the last look.
     size_t kernel_seen_ = 0;
