@@ -152,9 +152,9 @@ TEST(ProbeE2e, AClientThatNeverAnswersIsCp437AfterOneSecond) {
     close(fd);
 }
 
-// The caller's typing during the probe, on the host's receive thread: kept
-// in order before the report, which comes in two pieces, and read as the
-// set chosen. A node without a welcome screen, whose display would throw
+// The caller's typing during the probe, read by the host while the probe
+// waits: kept in order before the report, which comes in two pieces, and
+// read as the set chosen. A node without a welcome screen, whose display would throw
 // type-ahead away: the kept Space answers the first pause.
 TEST(ProbeE2e, TypingDuringTheProbeReachesTheFirstPrompt) {
     e2e::Node node;
