@@ -158,7 +158,8 @@ void FdLine::receive_found(const pollfd& input, const pollfd& output) {
     if (input.fd >= 0 && input.revents != 0) receive();
 }
 
-// Reads what the caller has sent, as far as it goes now. End of file, EIO
+// Reads what the caller has sent, as far as it goes now, into the receive
+// ring, so that the door's next key poll sees it. End of file, EIO
 // from a pty whose other side closed or a serial line hung up by DCD, a
 // reset connection: the caller has gone.
 void FdLine::receive() {
@@ -452,12 +453,6 @@ bool FdLine::input_came(uint64_t delivered_before) const {
     return delivered_ != delivered_before || input_waiting();
 }
 
-// The caller's bytes that have come reach the receive ring before the door
-// goes on, so its next key poll sees them.
-void FdLine::take_delivery() {
-    receive();
-}
-
 // The no-progress watch: it starts when the door begins to wait on the
 // caller and starts again whenever something moves towards him.
 void FdLine::watch_begin() {
@@ -522,7 +517,8 @@ void FdLine::sleep_on_line(bool input_first) {
     }
     timespec timeout = {0, us * 1000};
     pollfd fd = {input_first ? in_fd_ : -1, POLLIN, 0};
-    if (ppoll(&fd, 1, &timeout, nullptr) > 0) take_delivery();
+    // What ends the sleep early is read by the caller, which looks for it.
+    ppoll(&fd, 1, &timeout, nullptr);
 }
 
 // Waits until the kernel's queue has room for the next chunk, the caller's
@@ -540,7 +536,7 @@ void FdLine::wait_room(bool input_first) {
             return;
         }
         if (input_first && input_came(delivered_before)) {
-            take_delivery();  // in the ring, so the next wait sleeps again
+            receive();  // in the ring, so the next wait sleeps again
             return;
         }
         auto now = clock::now();
@@ -569,7 +565,7 @@ void FdLine::wait_writable(bool input_first) {
     pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {input_first ? in_fd_ : -1, POLLIN, 0}};
     // Whatever poll says, the next write tells what the descriptor is up to.
     int ready = poll(fds, 2, int(std::clamp<long long>(left_ms, 1, LINE_WAIT_SLICE_MS)));
-    if (ready > 0 && fds[1].revents != 0) take_delivery();
+    if (ready > 0 && fds[1].revents != 0) receive();
 }
 
 void FdLine::flush() {
@@ -596,7 +592,7 @@ void FdLine::send_queued(bool screen, uint64_t delivered_before) {
     while (pending() > 0 && !(screen && pending() < chunk_)) {
         if (!sendable()) break;  // nobody left to send to
         if (screen && pending() < 2 * flush_threshold_ && input_came(delivered_before)) {
-            take_delivery();
+            receive();
             break;
         }
         size_t can = screen ? room() : pending();
@@ -642,7 +638,7 @@ void FdLine::wait_taken() {
     send_queued(false);
     if (!sendable() || kernel_queued() == 0) {
         watching_ = false;
-        take_delivery();
+        receive();
         return;
     }
     watch_begin();
@@ -650,7 +646,7 @@ void FdLine::wait_taken() {
     auto spin_until = clock::now() + LINE_SPIN;
     while (clock::now() < spin_until) {
         if (kernel_queued() == 0 || input_came(delivered_before)) {
-            take_delivery();
+            receive();
             return;
         }
         sched_yield();
@@ -660,7 +656,7 @@ void FdLine::wait_taken() {
         return;
     }
     sleep_on_line(true);
-    take_delivery();
+    receive();
 }
 
 // An abort's: what the door queued and no write has been asked to take

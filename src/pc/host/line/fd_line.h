@@ -127,7 +127,6 @@ class FdLine : public pc::Line {
     void probe_queue();
     size_t kernel_queued();
     bool input_waiting() const;
-    void take_delivery();
     void send_queued(bool screen);
     void send_queued(bool screen, uint64_t delivered_before);
     size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
