@@ -306,6 +306,30 @@ TEST(HostIdle, ACallerWhoTakesNothingForAMinuteIsLost) {
     EXPECT_LT(waited, 75s);
 }
 
+// While such a caller is waited on, the door sleeps longer each time he
+// has taken nothing: a few wake-ups a second, not one every few
+// milliseconds for the whole minute. His key still comes through at once.
+TEST(HostIdle, ACallerWhoTakesNothingIsWaitedOnInLongSleeps) {
+    e2e::Node node;
+    auto caller = call_on_socketpair(node);
+    ASSERT_TRUE(caller);
+    std::string got;
+    ASSERT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    caller->send(" ");
+    std::this_thread::sleep_for(3s);  // the socket full, the sleeps grown
+    long before = caller->door->sleeps();
+    std::this_thread::sleep_for(5s);
+    long sleeps = caller->door->sleeps() - before;
+    printf("sleeps in 5 s of waiting on a caller who takes nothing: %ld\n", sleeps);
+    RecordProperty("stalled_sleeps_5s", int(sleeps));
+    EXPECT_LT(sleeps, 5 * 10);
+    // A Ctrl-K from him ends the screen: the prompt comes once he reads.
+    auto sent = std::chrono::steady_clock::now();
+    caller->send("\x0b");
+    EXPECT_TRUE(caller->take_until(ANY_KEY_PROMPT, got));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
+}
+
 // The farewell's three pauses (126 ticks) are slept in one wait each, not
 // woken at every tick, and each lasts its time: from the closing line to
 // the end, seven seconds of the door's clock (which runs fast here).

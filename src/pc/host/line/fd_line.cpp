@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "pc/host/machine/host_signals.h"
+#include "pc/host/machine/host_wake.h"
 #include "pc/line_units.h"
 
 namespace pc::host {
@@ -39,9 +40,13 @@ void (*line_wait_hook)() = nullptr;
 // before it sleeps.
 constexpr auto LINE_SPIN = std::chrono::microseconds(50);
 // The sleeps of a wait on the caller: the first this long, each next one
-// twice the last, up to the most (a key still ends a sleep at once).
+// twice the last while he takes nothing, up to the most (his key, his
+// hang-up and the host's signal still end a sleep at once). A caller who
+// takes his bytes at a known pace is slept on until he should have taken
+// what the wait is for, LINE_CHUNK_TIME at most.
 constexpr long LINE_SLEEP_FIRST_US = 100;
-constexpr long LINE_SLEEP_MOST_US = 10000;
+constexpr long LINE_SLEEP_MOST_US = 250000;
+constexpr long US_PER_MS = 1000;
 // While the door waits on the caller the views get a frame this often.
 constexpr auto LINE_HOOK_EVERY = std::chrono::milliseconds(30);
 
@@ -487,7 +492,8 @@ void FdLine::chunk_follow(clock::time_point now) {
     if (elapsed < 4 * LINE_RATE_WINDOW) {
         double seconds = std::chrono::duration<double>(elapsed).count();
         double chunk_seconds = std::chrono::duration<double>(2 * LINE_CHUNK_TIME).count();
-        auto wanted = size_t(double(taken_since_) / seconds * chunk_seconds);
+        pace_ = double(taken_since_) / seconds;
+        auto wanted = size_t(pace_ * chunk_seconds);
         chunk_ = std::clamp(wanted, LINE_CHUNK_MIN, flush_threshold_);
     }
     rate_since_ = now;
@@ -505,26 +511,45 @@ size_t FdLine::room() {
     return can;
 }
 
-// One sleep of a wait on the caller, ended early by his input when the
-// door is to look at it first. The views get their frame when the wait is
-// a long one.
-void FdLine::sleep_on_line(bool input_first) {
-    long us = std::min(LINE_SLEEP_FIRST_US << std::min(sleeps_, 10), LINE_SLEEP_MOST_US);
+// How long the next sleep on the caller lasts: until he should have let
+// the kernel's queue down to until_queued at his pace, and longer each
+// time he took nothing since the last one.
+long FdLine::sleep_length_us(size_t until_queued) const {
+    long backoff = std::min(LINE_SLEEP_FIRST_US << std::min(sleeps_, 12), LINE_SLEEP_MOST_US);
+    if (pace_ <= 0 || kernel_seen_ <= until_queued) return backoff;
+    double seconds = double(kernel_seen_ - until_queued) / pace_;
+    long most =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(LINE_CHUNK_TIME).count());
+    long paced = std::clamp(long(seconds * 1e6), LINE_SLEEP_FIRST_US, most);
+    return std::max(paced, backoff);
+}
+
+// One sleep of a wait on the caller, ended early by his input or hang-up
+// and by the host's wake-up (a hang-up signal: the wait looks at the flag
+// when it wakes). The views get their frame when the wait is a long one.
+void FdLine::sleep_on_line(size_t until_queued) {
+    long us = sleep_length_us(until_queued);
     ++sleeps_;
-    if (us >= 1000 && line_wait_hook && clock::now() - hooked_at_ >= LINE_HOOK_EVERY) {
+    if (us >= US_PER_MS && line_wait_hook && clock::now() - hooked_at_ >= LINE_HOOK_EVERY) {
         hooked_at_ = clock::now();
         line_wait_hook();
     }
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {host_wake_fd(), POLLIN, 0}};
+    // Whole milliseconds through poll(), which a sped-up test clock scales
+    // as it scales the door's clock; the short first sleeps through ppoll.
     timespec timeout = {0, us * 1000};
-    pollfd fd = {input_first ? in_fd_ : -1, POLLIN, 0};
+    int ready =
+        us >= US_PER_MS ? poll(fds, 2, int(us / US_PER_MS)) : ppoll(fds, 2, &timeout, nullptr);
     // What ends the sleep early is read by the caller, which looks for it.
-    ppoll(&fd, 1, &timeout, nullptr);
+    // A wake-up for anything but a hang-up (a view's new size) is taken
+    // back here, or every sleep after it would end at once; the flag it
+    // rang for stays set for the view. A hang-up's stays rung for the idle.
+    if (ready > 0 && fds[1].revents != 0 && !host_hangup_pending()) host_wake_drain();
 }
 
 // Waits until the kernel's queue has room for the next chunk, the caller's
-// input comes (when it is to be looked at first), or the caller has taken
-// nothing for the stall limit.
-void FdLine::wait_room(bool input_first) {
+// input comes, or the caller has taken nothing for the stall limit.
+void FdLine::wait_room() {
     watch_begin();
     uint64_t delivered_before = delivered_;
     auto began = clock::now();
@@ -535,7 +560,7 @@ void FdLine::wait_room(bool input_first) {
             send_stuck_ = true;
             return;
         }
-        if (input_first && input_came(delivered_before)) {
+        if (input_came(delivered_before)) {
             receive();  // in the ring, so the next wait sleeps again
             return;
         }
@@ -546,7 +571,7 @@ void FdLine::wait_room(bool input_first) {
             sched_yield();
             continue;
         }
-        sleep_on_line(input_first);
+        sleep_on_line(chunk_ / 2);
     }
 }
 
@@ -597,7 +622,7 @@ void FdLine::send_queued(bool screen, uint64_t delivered_before) {
         }
         size_t can = screen ? room() : pending();
         if (can == 0) {
-            wait_room(true);
+            wait_room();
             continue;
         }
         can = pc::line_unit_end(out_.data(), out_.size(), out_sent_ + can, telnet_) - out_sent_;
@@ -655,7 +680,7 @@ void FdLine::wait_taken() {
         send_stuck_ = true;
         return;
     }
-    sleep_on_line(true);
+    sleep_on_line(0);
     receive();
 }
 

@@ -134,10 +134,11 @@ class FdLine : public pc::Line {
     bool screen_room();
     void queue_bytes(const uint8_t* bytes, size_t length);
     size_t room();
-    void wait_room(bool input_first);
+    void wait_room();
     void wait_writable(bool input_first);
     bool input_came(uint64_t delivered_before) const;
-    void sleep_on_line(bool input_first);
+    void sleep_on_line(size_t until_queued);
+    long sleep_length_us(size_t until_queued) const;
     void watch_begin();
     void moved();
     bool stalled() const;
@@ -205,6 +206,8 @@ class FdLine : public pc::Line {
     // The caller's pace: what the kernel's queue let go since when.
     clock::time_point rate_since_{};
     size_t taken_since_ = 0;
+    // Bytes a second he took over the last window; 0 while not known.
+    double pace_ = 0;
     // The last write found the descriptor full.
     bool after_full_ = false;
     // Sleeps in a row while nothing moved: each twice the one before.
