@@ -284,9 +284,14 @@ def quantile(values, q):
 
 def short_calls(contenders, root, rounds):
     """Welcome, a key, the menu, "1" and Enter, screen one, a key, the menu,
-    "X" and Enter, the farewell; the whole process's rusage."""
+    "X" and Enter, the farewell; the whole process's rusage. `true` spawned
+    the same way is the floor: what the spawn, the exec and the exit of
+    the smallest program that links the C library cost."""
     runs = {c.name: [] for c in contenders}
+    runs["true"] = []
     for i in range(rounds):
+        p = Proc(lambda fd: ["true"], root)
+        runs["true"].append({"cpu_ms": cpu_seconds(p.reap()) * 1000})
         for c in contenders:
             node = make_node(root, "call-%s-%d" % (c.name, i))
             p = Proc(lambda fd: c.call_argv(node, fd), node)
@@ -657,6 +662,9 @@ def table(results, args, peer_note):
 
     row("short call: CPU (user+sys)", lambda f: "%.1f ms (%.1f + %.1f)" % (
         f["cpu_ms"], f["user_ms"], f["sys_ms"]), "call")
+    if "call" in results:
+        floor = results["call"]["true"]["cpu_ms"]
+        rows.append(("  floor: spawn + exit of `true`", ["%.1f ms" % floor] * len(names)))
     row("short call: wake-ups (vol+invol)", lambda f: "%d (%d + %d)" % (
         f["voluntary"] + f["involuntary"], f["voluntary"], f["involuntary"]), "call")
     row("short call: wall time", lambda f: "%.2f s" % f["wall_s"], "call")
