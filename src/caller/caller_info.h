@@ -41,10 +41,10 @@ struct CallerInfo {
     int16_t node_number = 0;
 
     // The host BBS.
-    fixed_text<DOOR_PATH_MAX> drop_dir;
+    long_text<DOOR_PATH_MAX> drop_dir;
     fixed_text<59> bbs_name;
     uint8_t pcboard_mode = 0;
-    fixed_text<DOOR_PATH_MAX> main_dir;
+    long_text<DOOR_PATH_MAX> main_dir;
     fixed_text<15> sysop_name;
 
     // The door's own run.

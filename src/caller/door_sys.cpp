@@ -31,8 +31,8 @@ void door_sys_skip_numbers(pc::TextFile& file, int count) {
         scan_decimal(file, unused);
 }
 
-template <size_t CAPACITY>
-void door_sys_word(pc::TextFile& file, fixed_text<CAPACITY>& field) {
+template <typename Text>
+void door_sys_word(pc::TextFile& file, Text& field) {
     std::string word;
     if (scan_word(file, word)) field.assign(word);
 }

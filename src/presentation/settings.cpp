@@ -7,7 +7,7 @@
 #include "caller/text_scan.h"
 
 int16_t menu_count;
-char list_path[LIST_PATH_SIZE];
+std::string list_path;
 int16_t continue_prompt;
 int16_t credit_enabled;
 int16_t credit_applied;
@@ -45,7 +45,7 @@ void settings_list_path(pc::TextFile& config) {
     std::string line;
     if (!scan_line(config, line, LIST_PATH_LINE_MAX)) return;
     scan_cut_line_end(line, LIST_PATH_LINE_MAX);
-    settings_copy(list_path, sizeof list_path, line);
+    list_path.assign(line, 0, LIST_PATH_SIZE - 1);
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "pc/text_file.h"
 
-// The list path takes what Linux allows, not a DOS path's length.
+// The list path takes what Linux allows, not a DOS path's length: up to
+// LIST_PATH_SIZE - 1 characters.
 constexpr int LIST_PATH_SIZE = PATH_MAX;
 constexpr int LINE_BUF_SIZE = 250;
 
 // Highest number the file menu accepts.
 extern int16_t menu_count;
-// The list file that names the screens on offer.
-extern char list_path[LIST_PATH_SIZE];
+// The list file that names the screens on offer. A string, not a buffer
+// of the longest path: each door on a host would keep a page of it.
+extern std::string list_path;
 // Non-zero: ask whether to go on after each screen in list mode.
 extern int16_t continue_prompt;
 // Non-zero: the minutes spent in the door go back to the caller.

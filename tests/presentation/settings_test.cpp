@@ -13,7 +13,7 @@ class PresentationSettings : public ::testing::Test {
   protected:
     void SetUp() override {
         menu_count = continue_prompt = credit_enabled = credit_applied = 0;
-        std::memset(list_path, 0, sizeof list_path);
+        list_path.clear();
         std::memset(line_buf, 0, sizeof line_buf);
     }
 };

@@ -175,7 +175,7 @@ void door_state_reset() {
     list_file.reset();
     std::memset(host_record, 0, sizeof host_record);
     menu_count = 0;
-    std::memset(list_path, 0, sizeof list_path);
+    list_path.clear();
     continue_prompt = 0;
     credit_enabled = 0;
     credit_applied = 0;

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <atomic>
 
@@ -32,9 +33,20 @@ constexpr int CRASH_SIGNALS[] = {SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, 
                                  SIGXCPU,   SIGSYS,  SIGTRAP, SIGALRM, SIGUSR1,  SIGUSR2,
                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 // A crash from a stack overflow still needs a stack to give the terminal
-// back on.
+// back on. It is mapped, not among the zeroed data: its pages are only
+// made if a crash uses them, and the small variables that every door
+// writes stay together on few pages instead of either side of it.
 constexpr size_t CRASH_STACK_SIZE = size_t(64) * 1024;
-alignas(16) char crash_stack[CRASH_STACK_SIZE];
+
+void host_crash_stack_install() {
+    void* stack = mmap(nullptr, CRASH_STACK_SIZE, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return;  // a crash is handled on the stack there is
+    stack_t alternate = {};
+    alternate.ss_sp = stack;
+    alternate.ss_size = CRASH_STACK_SIZE;
+    sigaltstack(&alternate, nullptr);
+}
 
 // Ctrl-C typed at the sysop's own terminal (the kernel sends that SIGINT)
 // does nothing while the door runs; an interrupt sent from outside, like a
@@ -85,10 +97,7 @@ void host_signals_install() {
     host_handle(SIGXFSZ, SIG_IGN);
     for (int number : HANGUP_SIGNALS)
         host_handle_info(number, host_on_hangup);
-    stack_t alternate = {};
-    alternate.ss_sp = crash_stack;
-    alternate.ss_size = sizeof crash_stack;
-    sigaltstack(&alternate, nullptr);
+    host_crash_stack_install();
     for (int number : CRASH_SIGNALS)
         host_handle(number, host_on_crash, SA_ONSTACK);
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <optional>
+#include <memory>
 
 #include "pc/host/machine/host_signals.h"
 #include "pc/host/machine/host_wake.h"
@@ -50,10 +50,10 @@ struct Client {
     std::string reason;
 };
 
-// Made by tavmer --attach alone: a door never is a client, and the
-// Screen and key queue built for every process at start would be pages
-// each door on the host keeps for nothing.
-std::optional<Client> client;
+// Made by tavmer --attach alone, on the heap: a door never is a client,
+// and the Screen and key queue, built at start or kept among the zeroed
+// data, would be pages each door on the host keeps for nothing.
+std::unique_ptr<Client> client;
 
 using client_clock = std::chrono::steady_clock;
 
@@ -281,7 +281,7 @@ int client_report(const std::string& path) {
 }  // namespace
 
 int attach_run(const std::string& where) {
-    client.emplace();
+    client = std::make_unique<Client>();
     std::string path = client_socket_path(where);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "tavmer: --attach needs a terminal to show the view on\n");

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "pc/dos_file.h"
 #include "pc/host/view/attach_user.h"
@@ -42,7 +43,9 @@ pid_t attach_client_pid = 0;
 char attach_client_since[sizeof "HH:MM:SS"] = "";
 // Where the socket is, for the signal path too.
 char attach_path[sizeof(sockaddr_un::sun_path)] = "";
-Screen attach_shown;  // what the attached view has been sent
+// What the attached view has been sent; made when the first view comes,
+// so that a door nobody watches never has its pages.
+std::unique_ptr<Screen> attach_shown;
 // The view has not taken the last frame: the Screen is ahead of it.
 bool attach_behind = false;
 view_key_sink attach_sink = nullptr;
@@ -162,8 +165,9 @@ void attach_take(int fd) {
     attach_client = fd;
     attach_client_pid = peer.pid;
     attach_stamp_since();
-    if (attach_send(fd, frame_screen(attach_shown, screen(), true)))
-        attach_shown = screen();
+    if (!attach_shown) attach_shown = std::make_unique<Screen>();
+    if (attach_send(fd, frame_screen(*attach_shown, screen(), true)))
+        *attach_shown = screen();
     else
         attach_drop_client();  // a view that cannot take its first frame is not there
 }
@@ -248,10 +252,10 @@ int attach_view_text_rows() {
 void attach_refresh() {
     if (attach_client < 0) return;
     const Screen& now = screen();
-    std::string frame = frame_screen(attach_shown, now, false);
+    std::string frame = frame_screen(*attach_shown, now, false);
     if (frame.empty()) return;
     if (attach_send(attach_client, frame)) {
-        attach_shown = now;
+        *attach_shown = now;
         attach_behind = false;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
         attach_drop_client();

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "pc/cp437.h"
@@ -77,7 +78,6 @@ volatile sig_atomic_t view_saved = 0;
 // The signal path has given the terminal back; curses must not draw again.
 volatile sig_atomic_t view_given_back = 0;
 
-Screen view_last;
 bool view_stale = true;  // the terminal's contents are unknown: draw everything
 ViewLayout view_drawn_layout;
 int view_drawn_lines = -1;
@@ -95,8 +95,6 @@ volatile sig_atomic_t view_resized = 0;
 
 bool view_colours = false;
 bool view_bright_colours = false;
-// Colour pairs by curses foreground and background; -1 until first used.
-short view_pair_of[VIEW_FOREGROUNDS][VIEW_PC_COLOURS];
 short view_next_pair = 1;
 
 int view_lines() {
@@ -114,7 +112,17 @@ struct Glyph {
     wchar_t ch = L'?';
     attr_t attributes = A_NORMAL;
 };
-Glyph view_glyph[256];
+
+// What only a view draws with, made by the first view_start: a door
+// without a view (most are) never has its pages.
+struct ViewMemory {
+    // The frame on the terminal, compared with the Screen at each refresh.
+    Screen last;
+    Glyph glyph[256];
+    // Colour pairs by curses foreground and background; -1 until first used.
+    short pair_of[VIEW_FOREGROUNDS][VIEW_PC_COLOURS];
+};
+std::unique_ptr<ViewMemory> view_memory;
 
 struct AlternateGlyph {
     char32_t code_point;
@@ -153,7 +161,7 @@ Glyph view_glyph_for(char32_t code_point) {
 
 void view_prepare_glyphs() {
     for (int b = 0; b < 256; ++b)
-        view_glyph[b] = view_glyph_for(cp437_to_unicode(uint8_t(b)));
+        view_memory->glyph[b] = view_glyph_for(cp437_to_unicode(uint8_t(b)));
 }
 
 void view_prepare_colours() {
@@ -162,14 +170,14 @@ void view_prepare_colours() {
         curses->start_color();
         view_bright_colours = *curses->COLORS >= VIEW_FOREGROUNDS;
     }
-    for (auto& row : view_pair_of)
+    for (auto& row : view_memory->pair_of)
         for (short& pair : row)
             pair = -1;
     view_next_pair = 1;
 }
 
 short view_pair(short fg, short bg) {
-    short& pair = view_pair_of[fg][bg];
+    short& pair = view_memory->pair_of[fg][bg];
     if (pair >= 0) return pair;
     // Pair 0 is grey on black already; the rest are made as they are met.
     // A terminal with no pair left shows the rest in the plain colours.
@@ -207,7 +215,7 @@ attr_t view_attributes(uint8_t attr, short& pair) {
 void view_draw_cell(int row, int col, const Cell& cell) {
     short pair = 0;
     attr_t attributes = view_attributes(cell.attr, pair);
-    const Glyph& glyph = view_glyph[cell.ch];
+    const Glyph& glyph = view_memory->glyph[cell.ch];
     wchar_t text[2] = {glyph.ch, L'\0'};
     cchar_t shown;
     curses->setcchar(&shown, text, attributes | glyph.attributes, pair, nullptr);
@@ -269,7 +277,7 @@ void view_say_too_small(const ViewLayout& layout) {
 
 void view_draw_row(const Screen& now, int terminal_row, int screen_row, int cols, bool everything) {
     for (int c = 0; c < cols; ++c)
-        if (everything || now.cells[screen_row][c] != view_last.cells[screen_row][c])
+        if (everything || now.cells[screen_row][c] != view_memory->last.cells[screen_row][c])
             view_draw_cell(terminal_row, c, now.cells[screen_row][c]);
 }
 
@@ -283,7 +291,7 @@ void view_draw_changes(const Screen& now, const ViewLayout& layout, bool everyth
     // when the layout changes, since a new layout redraws everything.
     for (int r = 0; r < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c)
-            view_last.cells[r][c] = now.cells[r][c];
+            view_memory->last.cells[r][c] = now.cells[r][c];
 }
 
 int view_cursor_mode_of(const Screen& now) {
@@ -422,6 +430,7 @@ bool view_start() {
     curses->nodelay(*curses->stdscr, TRUE);
     curses->set_escdelay(VIEW_ESCAPE_DELAY_MS);
     host_keys_define(*curses);
+    if (!view_memory) view_memory = std::make_unique<ViewMemory>();
     view_prepare_colours();
     view_prepare_glyphs();
 
