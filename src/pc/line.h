@@ -89,7 +89,7 @@ class Line {
     // A screen's bytes that become others on the line (a UTF-8 caller's
     // glyphs), each byte a unit of what `encode` makes of it; otherwise as
     // send_screen. A device that queues the bytes in its own memory has
-    // them made straight into its queue, not into a copy first.
+    // them made as it queues them, with no length of each unit to keep.
     virtual size_t send_screen_encoded(const uint8_t* bytes, size_t units, line_encode encode,
                                        line_send& result) {
         for (size_t i = 0; i < units; ++i) {
