@@ -18,18 +18,22 @@ the reader (--no-sends leaves out the line's sending with its waits),
 and the machine's poll pacing, which follows the clock. Under callgrind
 the door runs some fifty times slower and that pacing cuts the screen
 into runs shorter than a line, so a run's own cost counts for more than
-it does at full speed.
+it does at full speed. --slow-clock 0.02 slows the door's clock as much
+(libfaketime), which gives runs as long as at full speed and a count
+that repeats to a few thousand instructions.
 
 Figures come from this program only; no test times anything.
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
 import statistics
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_bench  # noqa: E402
@@ -55,19 +59,57 @@ def wrapper(root, binary, charset, index):
 SENDING = "pc::host::FdLine::send_queued(bool, unsigned long)"
 
 
-def callgrind_wrapper(root, binary, charset, index, out, sends=True):
+FAKETIME_PATTERNS = ["/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib*/faketime/libfaketime.so.1",
+                     "/usr/local/lib/faketime/libfaketime.so.1"]
+
+
+def faketime_library():
+    for pattern in FAKETIME_PATTERNS:
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    sys.exit("--slow-clock needs libfaketime (apt-get install faketime)")
+
+
+def callgrind_wrapper(root, binary, charset, index, out, sends=True, slow=None):
     """The binary under callgrind, counting inside the display only (and
-    not in the line's sending when not sends)."""
+    not in the line's sending when not sends). With slow, the door's clock
+    runs that many times as fast (libfaketime), and the count is written
+    as the display ends."""
     path = os.path.join(root, "cg-%d-%s" % (index, charset))
     option = "" if charset == "cp437" else " --charset=%s" % charset
     toggles = '"--toggle-collect=show_file(char const*)"'
     if not sends:
         toggles += ' "--toggle-collect=%s"' % SENDING
+    clock = ""
+    if slow:
+        toggles += ' "--dump-after=show_file(char const*)"'
+        clock = ('export LD_PRELOAD="%s" FAKETIME="+0 x%s" NO_FAKE_STAT=1 '
+                 'FAKETIME_DISABLE_SHM=1\n' % (faketime_library(), slow))
     with open(path, "w") as f:
-        f.write('#!/bin/sh\nexec valgrind -q --tool=callgrind --callgrind-out-file="%s" '
-                '%s "%s"%s "$@"\n' % (out, toggles, binary, option))
+        f.write('#!/bin/sh\n%sexec valgrind -q --tool=callgrind --callgrind-out-file="%s" '
+                '%s "%s"%s "$@"\n' % (clock, out, toggles, binary, option))
     os.chmod(path, 0o755)
     return path
+
+
+def callgrind_screen(door, root, name, screen, out, slow):
+    """One call showing the screen under callgrind; the display's count.
+    On a slowed clock the farewell's pauses would last minutes: the count
+    was written as the display ended, and the door is killed at the
+    prompt after it."""
+    if not slow:
+        door_bench.run_screen(door, root, name, screen, False)
+        return callgrind_count(out)
+    call = door_bench.Door(door, door_bench.Node(root, name, screen), False)
+    call.read_until(b"\r\n")
+    call.read_until(door_bench.ANY_KEY)
+    deadline = time.monotonic() + 60
+    while not glob.glob(out + ".*") and time.monotonic() < deadline:
+        time.sleep(0.1)
+    time.sleep(0.5)  # the dump written whole
+    call.kill()
+    return max((callgrind_count(part) for part in glob.glob(out + "*")), default=0)
 
 
 def callgrind_count(out):
@@ -80,7 +122,7 @@ def callgrind_count(out):
     return 0
 
 
-def callgrind_figures(root, binary, index, charset, screen, runs, sends):
+def callgrind_figures(root, binary, index, charset, screen, runs, sends, slow):
     """Instructions a screen byte inside the display: the big screen's
     count less the small one's, medians over the runs."""
     per_byte = []
@@ -88,10 +130,9 @@ def callgrind_figures(root, binary, index, charset, screen, runs, sends):
         counts = []
         for size in (1024, len(screen)):
             out = os.path.join(root, "cg-%d-%s-%d-%d.out" % (index, charset, run, size))
-            door = callgrind_wrapper(root, binary, charset, index, out, sends)
-            door_bench.run_screen(door, root, "cg-%d-%s-%d-%d" % (index, charset, run, size),
-                                  screen[:size], False)
-            counts.append(callgrind_count(out))
+            door = callgrind_wrapper(root, binary, charset, index, out, sends, slow)
+            counts.append(callgrind_screen(door, root, "cg-%d-%s-%d-%d" % (
+                index, charset, run, size), screen[:size], out, slow))
         per_byte.append((counts[1] - counts[0]) / (len(screen) - 1024))
     return per_byte
 
@@ -103,7 +144,7 @@ def callgrind_main(binaries, root, args):
     for charset in ("cp437", "utf8"):
         for index, binary in enumerate(binaries):
             figures = callgrind_figures(root, binary, index, charset, screen, args.runs,
-                                        not args.no_sends)
+                                        not args.no_sends, args.slow_clock)
             print("| %s | %s | %.1f (%.1f-%.1f) |" % (
                 binary, charset, statistics.median(figures), min(figures), max(figures)))
 
@@ -118,6 +159,11 @@ def main():
                         help="count instructions (headless; --mib defaults to 2)")
     parser.add_argument("--no-sends", action="store_true",
                         help="with --callgrind: leave out the line's sending and its waits")
+    parser.add_argument("--slow-clock", type=float, metavar="RATE",
+                        help="with --callgrind: the door's clock at RATE times its speed "
+                             "(0.02 for callgrind's fiftyfold slowing), so that the poll "
+                             "pacing cuts the screen into runs as long as at full speed "
+                             "and the count no longer follows the clock")
     args = parser.parse_args()
     if args.callgrind and args.mib == parser.get_default("mib"):
         args.mib = 2.0

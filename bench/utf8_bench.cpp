@@ -44,12 +44,10 @@ void BM_utf8_encode_runs(benchmark::State& state) {
     std::string text = utf8_bench_text();
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     uint8_t out[PIECE * pc::CHARSET_OUT_MAX + 1];
-    uint8_t lengths[PIECE];
-    pc::Utf8Encoder encoder;
     for (auto _ : state) {
         for (size_t at = 0; at < text.size(); at += PIECE) {
             size_t count = std::min(PIECE, text.size() - at);
-            benchmark::DoNotOptimize(encoder.feed_run(bytes + at, count, out, lengths));
+            benchmark::DoNotOptimize(pc::utf8_encode_run(bytes + at, count, out));
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

@@ -5,7 +5,6 @@
 // it, and holds the caller's bytes back while the probe is under way.
 #include "pc/charset_line.h"
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -25,10 +24,7 @@ charset settled_charset = charset::cp437;
 constexpr size_t PROBE_HELD_MAX = 4096;
 // The longest report looked for: ESC [ 9999 ; 9999 R.
 constexpr size_t REPORT_LONGEST = 12;
-// A screen's run is encoded this many bytes at a time: as much as a run
-// of the display holds without a view (the polls the machine skips at
-// most), so that such a run goes to the device in one call.
-constexpr size_t SCREEN_PIECE = 1024;
+static_assert(CHARSET_OUT_MAX <= LINE_ENCODED_MOST, "a glyph fits a line's unit");
 
 // The column of a cursor position report ending text, or 0.
 int report_column(const std::string& text, size_t& report_start) {
@@ -105,25 +101,13 @@ class CharsetLine : public Line {
         if (device_->send_run(out, count) == line_send::no_carrier) return line_send::no_carrier;
         return line_send::sent;
     }
-    // A screen's run: its glyphs made at once, then handed to the device
-    // as one run of units, a glyph each, so that each goes whole as send
-    // hands it on.
+    // A screen's run: the device makes its glyphs as it queues them, a
+    // glyph a unit, so that each goes whole as send hands it on.
     size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
                        line_send& result) override {
         if (!utf8_out_ || lengths != nullptr)
             return device_->send_screen(bytes, units, lengths, result);
-        result = line_send::sent;
-        size_t done = 0;
-        while (done < units) {
-            size_t piece = std::min(units - done, SCREEN_PIECE);
-            uint8_t out[SCREEN_PIECE * CHARSET_OUT_MAX + 1];
-            uint8_t glyph_lengths[SCREEN_PIECE];
-            encoder_.feed_run(bytes + done, piece, out, glyph_lengths);
-            size_t took = device_->send_screen(out, piece, glyph_lengths, result);
-            done += took;
-            if (result != line_send::sent) return done;
-        }
-        return units;
+        return device_->send_screen_encoded(bytes, units, &utf8_encode_run, result);
     }
     void flush() override { device_->flush(); }
     size_t held() override { return device_->held(); }

@@ -17,6 +17,13 @@ using line_receiver = void (*)(uint8_t byte);
 // What a send found: the byte queued, or why it was not.
 enum class line_send : uint8_t { sent, no_carrier, not_clear };
 
+// The most bytes one byte of the door's becomes on a line that encodes it.
+constexpr size_t LINE_ENCODED_MOST = 3;
+// Writes what count bytes become on the line into out, which has room
+// for LINE_ENCODED_MOST a byte and one more (an encoder may write a
+// little past what it makes); returns how many bytes it made.
+using line_encode = size_t (*)(const uint8_t* bytes, size_t count, uint8_t* out);
+
 class Line {
   public:
     virtual ~Line() = default;
@@ -75,6 +82,21 @@ class Line {
             result = length == 1 ? send(*bytes) : send_run(bytes, length);
             if (result != line_send::sent) return i;
             bytes += length;
+        }
+        result = line_send::sent;
+        return units;
+    }
+    // A screen's bytes that become others on the line (a UTF-8 caller's
+    // glyphs), each byte a unit of what `encode` makes of it; otherwise as
+    // send_screen. A device that queues the bytes in its own memory has
+    // them made as it queues them, with no length of each unit to keep.
+    virtual size_t send_screen_encoded(const uint8_t* bytes, size_t units, line_encode encode,
+                                       line_send& result) {
+        for (size_t i = 0; i < units; ++i) {
+            uint8_t unit[LINE_ENCODED_MOST + 1];
+            size_t length = encode(bytes + i, 1, unit);
+            result = length == 1 ? send(unit[0]) : send_run(unit, length);
+            if (result != line_send::sent) return i;
         }
         result = line_send::sent;
         return units;

@@ -89,20 +89,19 @@ bool utf8_word_printable(uint64_t word) {
     return (high | low) == 0;
 }
 
-}  // namespace
-
 // One glyph: the whole entry is copied whatever the glyph's length, and
 // the next glyph writes over what was not this one's.
-[[gnu::always_inline]] inline uint8_t* utf8_put_glyph(uint8_t byte, uint8_t* out, uint8_t& length) {
+[[gnu::always_inline]] inline uint8_t* utf8_put_glyph(uint8_t byte, uint8_t* out) {
     const Utf8Glyph& glyph = UTF8_GLYPHS[byte];
     std::memcpy(out, &glyph, sizeof glyph);
-    length = glyph.length;
     return out + glyph.length;
 }
 
+}  // namespace
+
 // Text is mostly printable ASCII, which goes as it is: eight such bytes
 // are copied at once, any other eight glyph by glyph.
-size_t Utf8Encoder::feed_run(const uint8_t* bytes, size_t count, uint8_t* out, uint8_t* lengths) {
+size_t utf8_encode_run(const uint8_t* bytes, size_t count, uint8_t* out) {
     constexpr size_t WORD = sizeof(uint64_t);
     uint8_t* start = out;
     size_t i = 0;
@@ -111,17 +110,15 @@ size_t Utf8Encoder::feed_run(const uint8_t* bytes, size_t count, uint8_t* out, u
         std::memcpy(&word, bytes + i, WORD);
         if (utf8_word_printable(word)) {
             std::memcpy(out, &word, WORD);
-            uint64_t ones = EACH_BYTE;
-            std::memcpy(lengths + i, &ones, WORD);
             out += WORD;
             continue;
         }
 #pragma GCC unroll 8
         for (size_t k = 0; k < WORD; ++k)
-            out = utf8_put_glyph(bytes[i + k], out, lengths[i + k]);
+            out = utf8_put_glyph(bytes[i + k], out);
     }
     for (; i < count; ++i)
-        out = utf8_put_glyph(bytes[i], out, lengths[i]);
+        out = utf8_put_glyph(bytes[i], out);
     return size_t(out - start);
 }
 

@@ -49,11 +49,11 @@ class Utf8Encoder {
   public:
     // Writes the bytes for one byte of the door's into out; returns how many.
     size_t feed(uint8_t byte, uint8_t out[CHARSET_OUT_MAX]);
-    // The same for count bytes at once: out takes up to CHARSET_OUT_MAX a
-    // byte and one more (each glyph is copied four bytes at once), lengths
-    // one entry a byte (how many of out are its). Returns how many bytes
-    // of out are the glyphs'.
-    size_t feed_run(const uint8_t* bytes, size_t count, uint8_t* out, uint8_t* lengths);
 };
+
+// The same for count bytes at once, as a line's encoder: out takes up to
+// CHARSET_OUT_MAX a byte and one more (each glyph is copied four bytes at
+// once). Returns how many bytes of out are the glyphs'.
+size_t utf8_encode_run(const uint8_t* bytes, size_t count, uint8_t* out);
 
 }  // namespace pc

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/e2e_caller.h"
 #include "e2e/fast_clock.h"
@@ -93,8 +94,9 @@ int screen_lines_in(const std::string& text, size_t from) {
 
 // The caller at screen one's first line, the welcome's prompt answered.
 std::unique_ptr<e2e::Caller> at_screen_one(const e2e::Node& node, caller_line kind, Reader*& reader,
-                                           std::unique_ptr<Reader>& holder) {
-    auto caller = e2e::call_on(node, kind);
+                                           std::unique_ptr<Reader>& holder,
+                                           const std::vector<std::string>& args = {}) {
+    auto caller = e2e::call_on(node, kind, args);
     if (!caller) return nullptr;
     holder = std::make_unique<Reader>(caller->from_door);
     reader = holder.get();
@@ -117,11 +119,13 @@ void expect_prompt_waits(e2e::Caller& caller, Reader& reader, size_t prompt_at) 
 struct AbortCase {
     caller_line kind;
     char key;
+    // A UTF-8 caller, whose screen the line encodes as it queues it.
+    bool utf8 = false;
 };
 
 std::string abort_case_name(const testing::TestParamInfo<AbortCase>& info) {
     return std::string(e2e::caller_line_name(info.param.kind)) +
-           (info.param.key == '\x0b' ? "_CtrlK" : "_CtrlX");
+           (info.param.key == '\x0b' ? "_CtrlK" : "_CtrlX") + (info.param.utf8 ? "_Utf8" : "");
 }
 
 class AbortKey : public testing::TestWithParam<AbortCase> {};
@@ -133,7 +137,9 @@ TEST_P(AbortKey, StopsTheScreenAtOnceAndThePromptAfterItWaits) {
     e2e::Node node;
     Reader* reader = nullptr;
     std::unique_ptr<Reader> holder;
-    auto caller = at_screen_one(node, c.kind, reader, holder);
+    std::vector<std::string> args;
+    if (c.utf8) args.push_back("--charset=utf8");
+    auto caller = at_screen_one(node, c.kind, reader, holder, args);
     ASSERT_TRUE(caller);
     const std::string line_300 = screen_line(300);
     ASSERT_TRUE(reader->until(line_300, 0));
@@ -167,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AbortCase{caller_line::socketpair, '\x18'},
                     AbortCase{caller_line::telnet, '\x0b'}, AbortCase{caller_line::telnet, '\x18'},
                     AbortCase{caller_line::stdio, '\x0b'}, AbortCase{caller_line::stdio, '\x18'},
-                    AbortCase{caller_line::pty, '\x0b'}, AbortCase{caller_line::pty, '\x18'}),
+                    AbortCase{caller_line::pty, '\x0b'}, AbortCase{caller_line::pty, '\x18'},
+                    AbortCase{caller_line::socketpair, '\x0b', true},
+                    AbortCase{caller_line::telnet, '\x0b', true}),
     abort_case_name);
 
 struct TypedCase {

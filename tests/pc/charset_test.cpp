@@ -63,8 +63,10 @@ TEST(Utf8Encoder, GlyphsBecomeUtf8AndControlsStay) {
 
 // A screen's run is encoded at once, printable ASCII eight bytes at a time:
 // every byte value, at every place in and around those eight, must come
-// out as the byte-at-a-time encoder makes it, with each glyph's length.
+// out as the byte-at-a-time encoder makes it, and nothing past the room
+// a run is given may be written.
 TEST(Utf8Encoder, ARunIsEncodedAsItsBytesOneByOne) {
+    constexpr uint8_t UNTOUCHED = 0xA5;
     std::string text = "plain ASCII text~ that runs on and on, ";
     std::string every;
     for (int b = 0; b < 256; ++b)
@@ -74,16 +76,14 @@ TEST(Utf8Encoder, ARunIsEncodedAsItsBytesOneByOne) {
         for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(23),
                              every.size() - start}) {
             std::string in = every.substr(start, count);
-            std::vector<uint8_t> out(in.size() * pc::CHARSET_OUT_MAX + 1);
-            std::vector<uint8_t> lengths(in.size());
-            pc::Utf8Encoder encoder;
-            size_t made = encoder.feed_run(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
-                                           out.data(), lengths.data());
+            size_t room = in.size() * pc::CHARSET_OUT_MAX + 1;
+            std::vector<uint8_t> out(room + 8, UNTOUCHED);
+            size_t made = pc::utf8_encode_run(reinterpret_cast<const uint8_t*>(in.data()),
+                                              in.size(), out.data());
             ASSERT_EQ(std::string(reinterpret_cast<const char*>(out.data()), made), encode(in))
                 << "from " << start << ", " << count << " bytes";
-            for (size_t i = 0; i < in.size(); ++i)
-                ASSERT_EQ(lengths[i], encode(in.substr(i, 1)).size())
-                    << "byte " << i << " from " << start;
+            for (size_t i = room; i < out.size(); ++i)
+                ASSERT_EQ(out[i], UNTOUCHED) << "past the room, from " << start;
         }
     }
 }

@@ -89,3 +89,52 @@ TEST(Utf8Call, TypingReachesTheMenuAndTheChatAsCp437) {
     EXPECT_TRUE(local_saw(r, "caf\x82"));
     EXPECT_TRUE(caller_saw(r, "caf\xc3\xa9"));
 }
+
+namespace {
+
+// Lines of glyphs; the first the caller gets in UTF-8 as utf8_line says.
+std::string glyph_line(int number) {
+    return "line " + std::to_string(number) + " \xdb\xb0\xcd\r\n";
+}
+std::string utf8_line(int number) {
+    return "line " + std::to_string(number) + " \xe2\x96\x88\xe2\x96\x91\xe2\x95\x90\r\n";
+}
+
+// No UTF-8 character cut short: each first byte has all its continuations.
+bool whole_characters(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        auto lead = uint8_t(bytes[i]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((uint8_t(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A UTF-8 caller who hangs up during a screen, inside a glyph's bytes:
+// the glyph goes whole and nothing after it, as a CP437 caller's screen
+// stops at the next byte.
+TEST(Utf8Call, CarrierLostDuringAScreenStopsItAfterThatGlyph) {
+    std::string screen = "{";
+    for (int i = 1; i <= 40; ++i)
+        screen += glyph_line(i);
+    Node node = call::node(true);
+    node.file("welcomeG", screen).file("LIST", "\r\n");
+    Script script;
+    call::answer_any_key(script, 1, true);
+    Utf8Caller caller;
+    ScenarioResult whole = run_door(node, script);
+    size_t line_11 = whole.caller.find(utf8_line(11));
+    ASSERT_NE(line_11, std::string::npos) << scenario_escape(whole.caller);
+    // Its first glyph's three bytes come after "line 11 ".
+    size_t glyph = line_11 + std::string("line 11 ").size();
+    node.carrier_drops_after = glyph + 1;
+    ScenarioResult cut = run_door(node, script);
+    EXPECT_EQ(cut.status, 157) << cut.transcript();
+    EXPECT_EQ(scenario_escape(cut.caller), scenario_escape(whole.caller.substr(0, glyph + 3)));
+    EXPECT_TRUE(whole_characters(cut.caller));
+}

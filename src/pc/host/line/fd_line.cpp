@@ -59,32 +59,6 @@ bool line_retry_later(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-// The bytes of `units` units whose lengths these are: eight lengths at a
-// time, added in pairs into four 16-bit lanes, which take 128 words before
-// they could overflow and are then added up.
-size_t line_units_length(const uint8_t* lengths, size_t units) {
-    constexpr uint64_t PAIR_LOW = 0x00FF00FF00FF00FFULL;
-    constexpr uint64_t LANE = 0xFFFF;
-    constexpr size_t WORDS_PER_SUM = 128;
-    constexpr size_t WORD = sizeof(uint64_t);
-    size_t total = 0;
-    size_t i = 0;
-    while (units - i >= WORD) {
-        uint64_t lanes = 0;
-        size_t words = std::min((units - i) / WORD, WORDS_PER_SUM);
-        for (size_t n = 0; n < words; ++n, i += WORD) {
-            uint64_t word;
-            std::memcpy(&word, lengths + i, WORD);
-            lanes += (word & PAIR_LOW) + ((word >> 8) & PAIR_LOW);
-        }
-        total +=
-            size_t((lanes & LANE) + (lanes >> 16 & LANE) + (lanes >> 32 & LANE) + (lanes >> 48));
-    }
-    for (; i < units; ++i)
-        total += lengths[i];
-    return total;
-}
-
 }  // namespace
 
 FdLine::FdLine(int in_fd, int out_fd, bool telnet, bool owns_fds)
@@ -324,16 +298,6 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
         gone = taken < most;
         return taken;
     }
-    if (!telnet_) {
-        // Units that all fit need no count of where the queue fills.
-        size_t total = line_units_length(lengths, units);
-        if (total <= room) {
-            taken = units_with_carrier(units);
-            gone = taken < units;
-            length = gone ? line_units_length(lengths, taken) : total;
-            return taken;
-        }
-    }
     // A unit's bytes take one place in the queue each, an IAC two.
     size_t queued = 0;
     length = 0;
@@ -378,6 +342,18 @@ void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
 // the door's work between the two comes before this run's poll too.
 size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
                            pc::line_send& result) {
+    return screen_run(bytes, units, lengths, nullptr, result);
+}
+
+// The same with each byte's unit made by the encoder straight into the
+// queue.
+size_t FdLine::send_screen_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode,
+                                   pc::line_send& result) {
+    return screen_run(bytes, units, nullptr, encode, result);
+}
+
+size_t FdLine::screen_run(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                          pc::line_encode encode, pc::line_send& result) {
     result = pc::line_send::sent;
     if (units == 0) return 0;
     if (!screen_room()) {
@@ -391,12 +367,17 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
         // Up to where the queue is full (a queue still full takes one
         // more unit before it is sent again), or the run's end.
         size_t room = !may_send ? SIZE_MAX : pending() < chunk_ ? chunk_ - pending() : 1;
-        size_t length = 0;
+        size_t taken = 0;
         bool gone = false;
-        size_t taken = screen_units(bytes, lengths ? lengths + done : nullptr, units - done, room,
-                                    length, gone);
-        if (!closed_) queue_bytes(bytes, length);
-        bytes += length;
+        if (encode != nullptr) {
+            taken = encoded_units(bytes + done, units - done, room, encode, gone);
+        } else {
+            size_t length = 0;
+            taken = screen_units(bytes, lengths ? lengths + done : nullptr, units - done, room,
+                                 length, gone);
+            if (!closed_) queue_bytes(bytes, length);
+            bytes += length;
+        }
         done += taken;
         if (gone) {
             result = pc::line_send::no_carrier;
@@ -410,6 +391,55 @@ size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* le
     }
     screen_input_seen_ = delivered_;
     return units;
+}
+
+// The encoder's units of a screen's run that go before the queue is
+// full, each unit's carrier tested, queued as it makes them. A unit is
+// LINE_ENCODED_MOST bytes at most, so of the next room / that many units
+// (rounded up) all but the last surely end before the queue is full, and
+// the last starts before it: they go at once, and so on with the room
+// left, which takes the same units as one by one would.
+size_t FdLine::encoded_units(const uint8_t* bytes, size_t units, size_t room,
+                             pc::line_encode encode, bool& gone) {
+    size_t taken = 0;
+    size_t start = pending();
+    while (taken < units) {
+        size_t queued = pending() - start;
+        if (room != SIZE_MAX && queued >= room) break;
+        size_t left = units - taken;
+        size_t most = room == SIZE_MAX
+                          ? left
+                          : std::min(left, (room - queued + pc::LINE_ENCODED_MOST - 1) /
+                                               pc::LINE_ENCODED_MOST);
+        size_t tested = units_with_carrier(most);
+        if (!closed_) queue_encoded(bytes + taken, tested, encode);
+        taken += tested;
+        if (tested < most) {
+            gone = true;
+            break;
+        }
+        // Nothing is queued on a closed line: the room never fills.
+        if (closed_) room = SIZE_MAX;
+    }
+    return taken;
+}
+
+// A screen's bytes as the encoder makes them, a piece at a time through
+// a buffer on the stack: the queue takes only what was made, where making
+// them in the queue itself would first fill the most they could take.
+// UTF-8 has no FFh byte, but an encoding that made one would have it
+// doubled on telnet as any other.
+void FdLine::queue_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode) {
+    constexpr size_t PIECE = 1024;
+    uint8_t made[PIECE * pc::LINE_ENCODED_MOST + 1];
+    for (size_t done = 0; done < units; done += PIECE) {
+        size_t length = encode(bytes + done, std::min(PIECE, units - done), made);
+        if (telnet_ && std::memchr(made, TELNET_IAC, length) != nullptr) {
+            queue_bytes(made, length);
+            continue;
+        }
+        out_.insert(out_.end(), made, made + length);
+    }
 }
 
 // What has gone is forgotten; a stuck or vanished caller's rest with it.

@@ -76,6 +76,8 @@ class FdLine : public pc::Line {
     pc::line_send send_run(const uint8_t* bytes, size_t count) final;
     size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
                        pc::line_send& result) final;
+    size_t send_screen_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode,
+                               pc::line_send& result) final;
     void flush() override;
     size_t held() override;
     void wait_taken() override;
@@ -131,6 +133,11 @@ class FdLine : public pc::Line {
     void send_queued(bool screen, uint64_t delivered_before);
     size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
                         size_t& length, bool& gone) const;
+    size_t screen_run(const uint8_t* bytes, size_t units, const uint8_t* lengths,
+                      pc::line_encode encode, pc::line_send& result);
+    size_t encoded_units(const uint8_t* bytes, size_t units, size_t room, pc::line_encode encode,
+                         bool& gone);
+    void queue_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode);
     bool screen_room();
     void queue_bytes(const uint8_t* bytes, size_t length);
     size_t room();
