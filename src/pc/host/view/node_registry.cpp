@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -34,8 +35,12 @@ constexpr int64_t SECONDS_PER_MINUTE = 60;
 // registry_clean).
 constexpr size_t REGISTRY_DEEP_LOOKS = 16;
 
-// The door's own entry, for the signal path too.
-char registered_file[PATH_MAX] = "";
+// The door's own entry, for the signal path too: copied when it is first
+// written (or moves), and only then shown to the signal path, which reads
+// it whole or not at all. On the heap, not a fixed buffer among the zeroed
+// data: a page less for every waiting door.
+std::atomic<char*> registered_file{nullptr};
+static_assert(std::atomic<char*>::is_always_lock_free, "read inside a signal handler");
 std::string registered_dir;
 // The door's start time, read once: it does not change while the door
 // runs. And the text the entry holds now: an update that changes nothing
@@ -237,8 +242,9 @@ bool registry_write(const std::string& dir, const NodeEntry& entry, std::string&
         ::unlink(temporary.c_str());
         return false;
     }
-    if (file.size() < sizeof registered_file)
-        std::memcpy(registered_file, file.c_str(), file.size() + 1);
+    const char* known = registered_file.load();
+    if (known == nullptr || file != known)
+        std::free(registered_file.exchange(::strdup(file.c_str())));
     registered_text = text;
     return true;
 }
@@ -319,13 +325,13 @@ void node_registry_update(const NodeEntry& entry) {
 
 void node_registry_remove() {
     node_registry_remove_from_signal();
-    registered_file[0] = '\0';
+    std::free(registered_file.exchange(nullptr));
     registered_dir.clear();
     registered_text.clear();
 }
 
 void node_registry_remove_from_signal() {
-    if (registered_file[0] != '\0') ::unlink(registered_file);
+    if (const char* file = registered_file.load()) ::unlink(file);
 }
 
 std::vector<NodeEntry> node_registry_list(std::vector<std::string>& unread) {
