@@ -103,10 +103,8 @@ class CharsetLine : public Line {
     }
     // A screen's run: the device makes its glyphs as it queues them, a
     // glyph a unit, so that each goes whole as send hands it on.
-    size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
-                       line_send& result) override {
-        if (!utf8_out_ || lengths != nullptr)
-            return device_->send_screen(bytes, units, lengths, result);
+    size_t send_screen(const uint8_t* bytes, size_t units, line_send& result) override {
+        if (!utf8_out_) return device_->send_screen(bytes, units, result);
         return device_->send_screen_encoded(bytes, units, &utf8_encode_run, result);
     }
     void flush() override { device_->flush(); }

@@ -68,20 +68,15 @@ class Line {
         put_run(bytes, count);
         return line_send::sent;
     }
-    // A screen's bytes in one call, as send (or send_run for a unit of
-    // more than one byte) would take them one by one: each unit's carrier
-    // tested, room made whenever the queue is full. `lengths`, when given,
-    // holds the bytes of each of the `units` (bytes that go together, a
-    // glyph's); without it each unit is one byte. Returns the units taken
-    // and in `result` why it stopped short, if it did. A device that keeps
-    // its rules in its own memory does a run far cheaper than call by call.
-    virtual size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
-                               line_send& result) {
+    // A screen's bytes in one call, as send would take them one by one:
+    // each byte's carrier tested, room made whenever the queue is full.
+    // Returns the bytes taken and in `result` why it stopped short, if it
+    // did. A device that keeps its rules in its own memory does a run far
+    // cheaper than call by call.
+    virtual size_t send_screen(const uint8_t* bytes, size_t units, line_send& result) {
         for (size_t i = 0; i < units; ++i) {
-            size_t length = lengths ? lengths[i] : 1;
-            result = length == 1 ? send(*bytes) : send_run(bytes, length);
+            result = send(bytes[i]);
             if (result != line_send::sent) return i;
-            bytes += length;
         }
         result = line_send::sent;
         return units;

@@ -65,7 +65,7 @@ void com_putc(uint8_t c) {
 size_t com_put_screen(const uint8_t* bytes, size_t count) {
     if (!com_state.port_open || count == 0) return count;
     pc::line_send result = pc::line_send::sent;
-    size_t sent = com_state.line->send_screen(bytes, count, nullptr, result);
+    size_t sent = com_state.line->send_screen(bytes, count, result);
     switch (result) {
         case pc::line_send::sent:
             return sent;

@@ -283,24 +283,21 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
     return taken;
 }
 
-// The units of a screen's run that go before the queue is full (or all
-// of them, room being SIZE_MAX), each unit's carrier tested; their bytes
-// in `length`. `gone` says a test found the caller gone. A function of
-// its own, so that the tests keep their flags in registers.
-[[gnu::noinline]] size_t FdLine::screen_units(const uint8_t* bytes, const uint8_t* lengths,
-                                              size_t units, size_t room, size_t& length,
+// The bytes of a screen's run that go before the queue is full (or all
+// of them, room being SIZE_MAX), each byte's carrier tested. `gone` says
+// a test found the caller gone. A function of its own, so that the tests
+// keep their flags in registers.
+[[gnu::noinline]] size_t FdLine::screen_units(const uint8_t* bytes, size_t units, size_t room,
                                               bool& gone) const {
-    size_t taken = 0;
-    if (lengths == nullptr && !telnet_) {
+    if (!telnet_) {
         size_t most = std::min(units, room);
-        taken = units_with_carrier(most);
-        length = taken;
+        size_t taken = units_with_carrier(most);
         gone = taken < most;
         return taken;
     }
-    // A unit's bytes take one place in the queue each, an IAC two.
+    // An IAC takes two places in the queue.
+    size_t taken = 0;
     size_t queued = 0;
-    length = 0;
     gone = false;
     bool kept = carrier_kept();
     while (taken < units && queued < room) {
@@ -308,11 +305,7 @@ pc::line_send FdLine::send_run(const uint8_t* bytes, size_t count) {
             gone = true;
             break;
         }
-        size_t unit = lengths ? lengths[taken] : 1;
-        queued += unit;
-        if (telnet_)
-            queued += size_t(std::count(bytes + length, bytes + length + unit, TELNET_IAC));
-        length += unit;
+        queued += bytes[taken] == TELNET_IAC ? 2 : 1;
         ++taken;
     }
     return taken;
@@ -340,20 +333,19 @@ void FdLine::queue_bytes(const uint8_t* bytes, size_t length) {
 // (the poll after the run decides what becomes of it). The input that
 // counts is what came since the last run ended, not since this one began:
 // the door's work between the two comes before this run's poll too.
-size_t FdLine::send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
-                           pc::line_send& result) {
-    return screen_run(bytes, units, lengths, nullptr, result);
+size_t FdLine::send_screen(const uint8_t* bytes, size_t units, pc::line_send& result) {
+    return screen_run(bytes, units, nullptr, result);
 }
 
 // The same with each byte's unit made by the encoder straight into the
 // queue.
 size_t FdLine::send_screen_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode,
                                    pc::line_send& result) {
-    return screen_run(bytes, units, nullptr, encode, result);
+    return screen_run(bytes, units, encode, result);
 }
 
-size_t FdLine::screen_run(const uint8_t* bytes, size_t units, const uint8_t* lengths,
-                          pc::line_encode encode, pc::line_send& result) {
+size_t FdLine::screen_run(const uint8_t* bytes, size_t units, pc::line_encode encode,
+                          pc::line_send& result) {
     result = pc::line_send::sent;
     if (units == 0) return 0;
     if (!screen_room()) {
@@ -372,11 +364,8 @@ size_t FdLine::screen_run(const uint8_t* bytes, size_t units, const uint8_t* len
         if (encode != nullptr) {
             taken = encoded_units(bytes + done, units - done, room, encode, gone);
         } else {
-            size_t length = 0;
-            taken = screen_units(bytes, lengths ? lengths + done : nullptr, units - done, room,
-                                 length, gone);
-            if (!closed_) queue_bytes(bytes, length);
-            bytes += length;
+            taken = screen_units(bytes + done, units - done, room, gone);
+            if (!closed_) queue_bytes(bytes + done, taken);
         }
         done += taken;
         if (gone) {

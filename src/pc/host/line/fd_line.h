@@ -74,8 +74,7 @@ class FdLine : public pc::Line {
     void put_run(const uint8_t* bytes, size_t count) final;
     pc::line_send send(uint8_t byte) final;
     pc::line_send send_run(const uint8_t* bytes, size_t count) final;
-    size_t send_screen(const uint8_t* bytes, size_t units, const uint8_t* lengths,
-                       pc::line_send& result) final;
+    size_t send_screen(const uint8_t* bytes, size_t units, pc::line_send& result) final;
     size_t send_screen_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode,
                                pc::line_send& result) final;
     void flush() override;
@@ -131,10 +130,9 @@ class FdLine : public pc::Line {
     bool input_waiting() const;
     void send_queued(bool screen);
     void send_queued(bool screen, uint64_t delivered_before);
-    size_t screen_units(const uint8_t* bytes, const uint8_t* lengths, size_t units, size_t room,
-                        size_t& length, bool& gone) const;
-    size_t screen_run(const uint8_t* bytes, size_t units, const uint8_t* lengths,
-                      pc::line_encode encode, pc::line_send& result);
+    size_t screen_units(const uint8_t* bytes, size_t units, size_t room, bool& gone) const;
+    size_t screen_run(const uint8_t* bytes, size_t units, pc::line_encode encode,
+                      pc::line_send& result);
     size_t encoded_units(const uint8_t* bytes, size_t units, size_t room, pc::line_encode encode,
                          bool& gone);
     void queue_encoded(const uint8_t* bytes, size_t units, pc::line_encode encode);
